@@ -1,0 +1,24 @@
+#pragma once
+
+#include "mboxwriter.h"
+
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+struct MessageConversion {
+    std::string outputFolder;
+    std::string mboxPath;
+    AppendOutcome outcome = AppendOutcome::Appended;
+};
+
+// Converts one listed message, the same way for every front end: mirror the
+// source's folder under the destination (which ends with a separator), make that
+// folder, and append the message to the folder's mbox. A folder that cannot be made
+// shows up as the failure to open the mbox file. Throws PathError for an empty
+// source path and FileError for a file that cannot be read or written.
+MessageConversion ConvertMessage(std::string_view sourcePath, std::string_view destination,
+                                 const YieldHook &yield = {});
+
+} // namespace quorvex

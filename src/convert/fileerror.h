@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvex {
+
+// A failure the user can cause and act on: a file or folder that cannot be
+// read, created or written. what() is a complete sentence for a message box,
+// naming the path and the operating system's reason.
+class FileError final : public std::runtime_error {
+public:
+    enum class Action { Read, Open, Write, Create };
+
+    FileError(Action action, std::string path, std::string reason);
+
+    // Builds the error from an errno value.
+    static FileError fromErrno(Action action, std::string path, int errorNumber);
+
+    Action action() const noexcept { return m_action; }
+    const std::string &path() const noexcept { return m_path; }
+    const std::string &reason() const noexcept { return m_reason; }
+
+private:
+    Action m_action;
+    std::string m_path;
+    std::string m_reason;
+};
+
+// A path text that the path helpers cannot work with (an empty source path).
+class PathError final : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+} // namespace quorvex

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace quorvex {
+
+struct SourceFile {
+    std::string bytes;
+    std::int64_t modificationTime = 0; // seconds since the Unix epoch
+};
+
+// Reads a message file in one go, at most limit bytes of it. Throws FileError naming
+// the path and the reason when it cannot be opened or read, or is not a regular
+// file (a folder, or a pipe that would block the run).
+SourceFile ReadSourceFile(const std::string &path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+} // namespace quorvex

@@ -1,0 +1,31 @@
+#include "emlfilter.h"
+
+#include <algorithm>
+
+namespace quorvex {
+
+namespace {
+
+char asciiLower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool IsEmlPath(std::string_view path)
+{
+    const std::size_t first = path.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return false;
+    path = path.substr(first, path.find_last_not_of(' ') - first + 1);
+
+    constexpr std::string_view kExtension = ".eml";
+    if (path.size() < kExtension.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - kExtension.size());
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(),
+                      [](char a, char b) { return asciiLower(a) == b; });
+}
+
+} // namespace quorvex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+// What the folder walker needs from the file system, behind an interface so that
+// tests can stand in a listing that fails where they want it to.
+class FolderListing {
+public:
+    // Identifies a folder after symbolic links are followed (device and inode on
+    // POSIX), so that a folder reached along several paths is recognised.
+    struct FolderId {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FolderId &) const = default;
+    };
+
+    struct Subfolder {
+        std::string name;
+        FolderId id;
+    };
+
+    // The direct content of one folder, each part sorted by name (byte-wise), so
+    // that a walk gives the same order on every file system and every run.
+    // Everything that is not a folder once links are followed counts as a file:
+    // regular files, links to files, broken links, fifos, sockets, devices.
+    struct Entries {
+        std::vector<Subfolder> folders;
+        std::vector<std::string> files;
+    };
+
+    virtual ~FolderListing() = default;
+
+    // The identity of the folder at path (links followed), or nothing when path is
+    // empty, does not exist, is not a folder or cannot be examined.
+    virtual std::optional<FolderId> folderIdentity(const std::string &path) = 0;
+
+    // Lists folder, whose path ends with a separator. Throws WalkError when the
+    // folder cannot be listed or its listing breaks off.
+    virtual Entries list(const std::string &folder) = 0;
+};
+
+// The listing of the real file system. Paths are byte strings used as they are.
+std::unique_ptr<FolderListing> makeFileSystemListing();
+
+} // namespace quorvex
