@@ -43,8 +43,10 @@ def find_messages(sources):
 
 
 def envelope(msg, path):
-    _, sender = email.utils.parseaddr(msg.get("From", ""))
-    sender = sender.replace(" ", "") or "MAILER-DAEMON"
+    _, sender = email.utils.parseaddr(str(msg.get("From", "")))
+    sender = sender.replace(" ", "")
+    if not sender or not sender.isascii():
+        sender = "MAILER-DAEMON"
     when = None
     date = msg.get("Date")
     if date:
@@ -56,7 +58,7 @@ def envelope(msg, path):
                 when = None
     if when is None:
         when = time.gmtime(os.stat(path).st_mtime)
-    return sender, when
+    return f"From {sender} {time.asctime(when)}"
 
 
 def read_message(path):
@@ -85,10 +87,8 @@ def main():
             for path in paths:
                 try:
                     msg = read_message(path)
-                    record = mailbox.mboxMessage(msg)
-                    sender, when = envelope(msg, path)
-                    record.set_from(sender, when)
-                    box.add(record)
+                    msg.set_unixfrom(envelope(msg, path))
+                    box.add(msg)
                     messages += 1
                 except (OSError, ValueError, UnicodeError) as e:
                     failures += 1

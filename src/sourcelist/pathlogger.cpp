@@ -122,7 +122,8 @@ void pathLogger::LogPath(const std::string &path)
         FolderListing::Entries entries = m_listing->list(folder);
 
         for (FolderListing::Subfolder &subfolder : entries.folders) {
-            
+            if (!queued.insert(subfolder.id).second)
+                continue;
             folderCounter = incremented(folderCounter);
             folders.Add(folder + subfolder.name + '/', keyFor(folderCounter));
         }

@@ -1,0 +1,88 @@
+// libFuzzer target: arbitrary bytes as a message file, through the header reader and
+// the record transform. Besides crashes and sanitizer reports it checks the
+// promises the mbox format depends on, against a plain reference transform.
+
+#include "messageheaders.h"
+#include "oledate.h"
+#include "recordtext.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// Byte by byte: CR LF and lone CR to CR LF, final CR LF, no quoting.
+std::string referenceText(std::string_view in)
+{
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r') {
+            out += "\r\n";
+            if (i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+        } else {
+            out += in[i];
+        }
+    }
+    if (!out.empty() && (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0))
+        out += "\r\n";
+    return out;
+}
+
+bool quotedFromAt(std::string_view text, std::size_t pos)
+{
+    std::size_t p = pos;
+    while (p < text.size() && text[p] == '>')
+        ++p;
+    return p > pos && text.substr(p, 5) == "From ";
+}
+
+// Removes one '>' from every quoted "From " line; line starts follow LF or begin the text.
+std::string unquote(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineStart = i == 0 || text[i - 1] == '\n';
+        if (lineStart && quotedFromAt(text, i))
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view file(reinterpret_cast<const char *>(data), size);
+
+    quorvex::MessageHeaders headers;
+    headers.LoadFromBytes(file, 0);
+    const std::string &sender = headers.SenderAddress();
+    check(!sender.empty());
+    for (unsigned char c : sender)
+        check(c > 0x20 && c != 0x7f);
+    const std::string date = quorvex::FormatMboxDate(headers.Date());
+    check(date.size() == 24);
+
+    const std::string_view text = file.substr(quorvex::MessageTextStart(file));
+    std::string record;
+    quorvex::AppendRecordText(record, text);
+
+    // No line of the record may start "From ", and nothing but quoting and line
+    // breaks may change.
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (i == 0 || record[i - 1] == '\n')
+            check(record.compare(i, 5, "From ") != 0);
+    }
+    check(unquote(record) == referenceText(text));
+    return 0;
+}
