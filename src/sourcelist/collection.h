@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,11 @@ private:
 // that is unique within the list. Values are only ever appended, so positions never
 // change. Lists are shared: whoever holds a std::shared_ptr to one sees every
 // later append.
+//
+// A folder walk appends one item per file, so appending is kept cheap in time and
+// memory: the keys are packed into one buffer and indexed by an open-addressing
+// table of 8-byte (hash, position) slots. A node-based std::unordered_map of
+// std::string keys made the append cost more than listing the file itself.
 template <typename T>
 class Collection final {
 public:
@@ -38,19 +44,27 @@ public:
     // Appends value at the end under key. Throws DuplicateKeyError when the key is
     // taken and std::overflow_error when the positions would pass the int32 range;
     // in both cases, and when memory runs out, the list is left as it was.
-    void Add(T value, std::string key)
+    void Add(T value, std::string_view key)
     {
-        if (m_index.find(key) != m_index.end())
-            throw DuplicateKeyError(key);
         if (m_values.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             throw std::overflow_error("A list cannot hold more than 2147483647 items");
+        if ((m_values.size() + 1) * 2 > m_slots.size())
+            growIndex();
+        const std::uint32_t hash = hashOf(key);
+        const std::size_t slot = findSlot(key, hash);
+        if (m_slots[slot].position != 0)
+            throw DuplicateKeyError(std::string(key));
+
         m_values.push_back(std::move(value));
         try {
-            m_index.emplace(std::move(key), m_values.size() - 1);
+            m_keyChars.append(key);
+            m_keyEnds.push_back(m_keyChars.size());
         } catch (...) {
             m_values.pop_back();
+            m_keyChars.resize(m_keyEnds.empty() ? 0 : m_keyEnds.back());
             throw;
         }
+        m_slots[slot] = Slot{hash, static_cast<std::uint32_t>(m_values.size())};
     }
 
     // The value at a 1-based position; throws std::out_of_range outside 1..Count().
@@ -62,15 +76,15 @@ public:
     }
 
     // The value stored under key; throws std::out_of_range when there is none.
-    const T &Item(const std::string &key) const
+    const T &Item(std::string_view key) const
     {
-        const auto found = m_index.find(key);
-        if (found == m_index.end())
-            throw std::out_of_range("No item with the key '" + key + "'");
-        return m_values[found->second];
+        const std::uint32_t position = positionOf(key);
+        if (position == 0)
+            throw std::out_of_range("No item with the key '" + std::string(key) + "'");
+        return m_values[position - 1];
     }
 
-    bool Contains(const std::string &key) const { return m_index.find(key) != m_index.end(); }
+    bool Contains(std::string_view key) const { return positionOf(key) != 0; }
 
     int Count() const noexcept { return static_cast<int>(m_values.size()); }
 
@@ -79,8 +93,65 @@ public:
     const_iterator end() const noexcept { return m_values.end(); }
 
 private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = 0; // 1-based; 0 marks a free slot
+    };
+
+    static std::uint32_t hashOf(std::string_view key) noexcept
+    {
+        const std::size_t hash = std::hash<std::string_view>()(key);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
+
+    std::string_view keyAt(std::uint32_t position) const noexcept
+    {
+        const std::size_t start = position == 1 ? 0 : m_keyEnds[position - 2];
+        return std::string_view(m_keyChars).substr(start, m_keyEnds[position - 1] - start);
+    }
+
+    // The slot holding key, or the free slot where it would go. The table is never
+    // more than half full, so a free slot is always found.
+    std::size_t findSlot(std::string_view key, std::uint32_t hash) const noexcept
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t slot = hash & mask;
+        while (m_slots[slot].position != 0) {
+            if (m_slots[slot].hash == hash && keyAt(m_slots[slot].position) == key)
+                break;
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+
+    std::uint32_t positionOf(std::string_view key) const noexcept
+    {
+        if (m_slots.empty())
+            return 0;
+        return m_slots[findSlot(key, hashOf(key))].position;
+    }
+
+    // Doubles the table (its size stays a power of two), building the new one aside
+    // so that a failed allocation leaves the old one in place.
+    void growIndex()
+    {
+        std::vector<Slot> slots(m_slots.empty() ? 16 : m_slots.size() * 2);
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot &used : m_slots) {
+            if (used.position == 0)
+                continue;
+            std::size_t slot = used.hash & mask;
+            while (slots[slot].position != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = used;
+        }
+        m_slots.swap(slots);
+    }
+
     std::vector<T> m_values;
-    std::unordered_map<std::string, std::size_t> m_index; // key -> index into m_values
+    std::string m_keyChars;               // the keys one after the other
+    std::vector<std::size_t> m_keyEnds;   // m_keyEnds[i]: end of the key of m_values[i] in m_keyChars
+    std::vector<Slot> m_slots;
 };
 
 } // namespace quorvex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "commandstate.h"
+
+#include <string>
+
+namespace quorvex {
+
+// "Convert Messages to Mac Mail": asks for a destination folder, then converts every
+// listed message, row by row, into the mbox of its mirrored source folder, with the
+// progress bar and the counter label following.
+//
+// A failing row is reported with its number, file and reason; the user may skip it
+// and go on, or end the run there (the rows before it stay converted). Skipped rows
+// are listed when the run ends. The run stops between records when the user leaves.
+class ConversionRun final {
+public:
+    static constexpr const char *kDestinationTitle = "Choose Folder to Save...";
+    static constexpr std::size_t kSkippedPathsShown = 20;
+
+    explicit ConversionRun(CommandState &state) noexcept
+        : m_state(state)
+    {
+    }
+
+    void CmdConvert2PDF_Click();
+
+private:
+    CommandState &m_state;
+};
+
+// "Message 3 (of 10)"
+std::string ProgressCaption(int done, int total);
+
+} // namespace quorvex

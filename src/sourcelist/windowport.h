@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvex {
+
+// Message box styles, combined as the window system's message boxes take them.
+namespace MessageStyle {
+inline constexpr int kOkOnly = 0;
+inline constexpr int kYesNo = 4;
+inline constexpr int kQuestion = 32;    // question icon
+inline constexpr int kExclamation = 48; // exclamation icon
+} // namespace MessageStyle
+
+enum class MessageAnswer { Ok, Yes, No };
+
+// What the file command asks of the open-file dialog.
+struct OpenFileRequest {
+    std::string fileName;        // preset name; "" also marks a cancel afterwards
+    std::string filter;          // "description|pattern"
+    std::uint32_t flags = 0;     // 0x80000 explorer style, 0x200 multiple selection
+    std::size_t maxFileSize = 0; // largest result, in characters
+};
+
+// What the open-file dialog gives back: the result text in one of its forms
+// ("" for cancel, one full path, or folder NUL name NUL name ...), or the failure of
+// a selection too long for maxFileSize, with the number of the chosen files that
+// would have fitted.
+struct OpenFileResult {
+    bool overflow = false;
+    std::string fileName;
+    int fittingFiles = 0;
+};
+
+// Everything the window's commands need of the window. The window implements it
+// with its toolkit; tests implement it with a scripted fake. Every call is made on
+// the user-interface thread.
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+
+    // The count label beside the source list.
+    virtual void setCountLabel(const std::string &text) = 0;
+
+    // The modal open-file dialog.
+    virtual OpenFileResult showOpenFileDialog(const OpenFileRequest &request) = 0;
+
+    // The modal folder picker, owned by the main window: file-system folders only.
+    // The chosen folder's path, or "" for cancel or any failure.
+    virtual std::string BrowseForFolder(const std::string &title) = 0;
+
+    // A modal message box titled title; style from MessageStyle.
+    virtual MessageAnswer showMessage(const std::string &text, int style, const std::string &title) = 0;
+
+    // The busy (hourglass) mouse pointer over the whole screen, or the default one.
+    virtual void setBusyPointer(bool busy) = 0;
+
+    // Enabled states: the convert button, and the add, add-folder and clear buttons.
+    virtual void setConvertEnabled(bool enabled) = 0;
+    virtual void setListCommandsEnabled(bool enabled) = 0;
+
+    // The progress bar and the counter label of a conversion run.
+    virtual void setProgressRange(float minimum, float maximum) = 0;
+    virtual void setProgressValue(float value) = 0;
+    virtual void setProgressCaption(const std::string &text) = 0;
+
+    // Lets pending window events run. Other commands, and the user leaving, may run
+    // inside it.
+    virtual void yield() = 0;
+};
+
+inline constexpr const char *kApplicationTitle = "Quorvex";
+
+} // namespace quorvex
