@@ -85,6 +85,44 @@ const char *firstAddress(InternetAddressList *list)
     return nullptr;
 }
 
+// The end of the line that starts at pos: its CR or LF, or the end of the text.
+std::size_t lineEndAt(std::string_view text, std::size_t pos)
+{
+    const char *begin = text.data() + pos;
+    std::size_t length = text.size() - pos;
+    if (const void *lf = std::memchr(begin, '\n', length))
+        length = static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
+    if (const void *cr = std::memchr(begin, '\r', length))
+        length = static_cast<std::size_t>(static_cast<const char *>(cr) - begin);
+    return pos + length;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The field name of a header line: the text before ':' without trailing blanks.
+std::string_view fieldName(std::string_view line)
+{
+    std::string_view name = line.substr(0, line.find(':'));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Only the fields that give the sender and the date go to the parser, so that the
+// long tails of Received, DKIM and list headers cost nothing. The topmost Received
+// field is the only one used.
+bool isWantedField(std::string_view name, bool receivedSeen)
+{
+    for (std::string_view wanted : {"From", "Sender", "Return-Path", "Date"}) {
+        if (equalsIgnoringCase(name, wanted))
+            return true;
+    }
+    return !receivedSeen && equalsIgnoringCase(name, "Received");
+}
+
 const char *headerValue(GMimeHeaderList *headers, const char *name)
 {
     GMimeHeader *header = g_mime_header_list_get_header(headers, name);
@@ -140,19 +178,27 @@ std::string HeaderBlockOf(std::string_view text)
 {
     text = text.substr(0, MessageHeaders::kHeaderLimit);
     std::string block;
-    block.reserve(text.size() + 2);
+    bool keeping = false; // the current field is one of the wanted ones
+    bool receivedSeen = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t lineBreak = text.find_first_of("\r\n", pos);
-        const std::size_t lineEnd = lineBreak == std::string_view::npos ? text.size() : lineBreak;
+        const std::size_t lineEnd = lineEndAt(text, pos);
         if (lineEnd == pos)
             break; // the empty line that ends the header block
-        block.append(text.substr(pos, lineEnd - pos));
-        block += '\n';
-        if (lineBreak == std::string_view::npos)
+        const std::string_view line = text.substr(pos, lineEnd - pos);
+        if (line[0] != ' ' && line[0] != '\t') {
+            const std::string_view name = fieldName(line);
+            keeping = isWantedField(name, receivedSeen);
+            receivedSeen = receivedSeen || equalsIgnoringCase(name, "Received");
+        }
+        if (keeping) {
+            block.append(line);
+            block += '\n';
+        }
+        if (lineEnd == text.size())
             break;
-        pos = lineBreak + 1;
-        if (text[lineBreak] == '\r' && pos < text.size() && text[pos] == '\n')
+        pos = lineEnd + 1;
+        if (text[lineEnd] == '\r' && pos < text.size() && text[pos] == '\n')
             ++pos;
     }
     block += '\n';

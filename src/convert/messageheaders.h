@@ -42,9 +42,11 @@ private:
     std::string m_sender{kUnknownSender};
 };
 
-// The header block of a message text: everything before the first empty line, cut
-// at MessageHeaders::kHeaderLimit, with CR LF and lone CR line breaks turned into LF
-// as GMime expects. Exposed for tests.
+// The part of a message's header block (everything before the first empty line, cut
+// at MessageHeaders::kHeaderLimit) that gives the sender and the date: the From,
+// Sender, Return-Path and Date fields and the topmost Received field, with their
+// continuation lines, and CR LF and lone CR line breaks turned into LF as GMime
+// expects. Exposed for tests.
 std::string HeaderBlockOf(std::string_view messageText);
 
 // Fixes GMime's reading of two-digit years (it takes 00-69 as 20xx) to the rule of

@@ -98,10 +98,17 @@ private:
         std::uint32_t position = 0; // 1-based; 0 marks a free slot
     };
 
+    // Keys are mostly numbers counted up ("K1", "K2", ...). Hashing all but the last
+    // byte and adding that byte puts such keys in neighbouring slots, so a long run
+    // of appends touches the table a cache line at a time instead of at random (which
+    // cost a cache and TLB miss per append); the hash of the rest still spreads
+    // unrelated keys over the table.
     static std::uint32_t hashOf(std::string_view key) noexcept
     {
-        const std::size_t hash = std::hash<std::string_view>()(key);
-        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+        if (key.empty())
+            return 0;
+        const std::size_t head = std::hash<std::string_view>()(key.substr(0, key.size() - 1));
+        return static_cast<std::uint32_t>(head ^ (head >> 32)) + static_cast<unsigned char>(key.back());
     }
 
     std::string_view keyAt(std::uint32_t position) const noexcept

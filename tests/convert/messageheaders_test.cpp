@@ -107,13 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"plainText", "Hello there,\r\nhow are you?\r\n", "MAILER-DAEMON", kFileTimeText}),
     [](const testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
 
-TEST(HeaderBlock, endsAtTheFirstEmptyLineOrTheLimit)
+TEST(HeaderBlock, keepsTheSenderAndDateFields_upToTheFirstEmptyLine)
 {
-    EXPECT_EQ(HeaderBlockOf("A: 1\r\nB: 2\r\n\r\nbody"), "A: 1\nB: 2\n\n");
-    EXPECT_EQ(HeaderBlockOf("A: 1\rB: 2\r\rbody"), "A: 1\nB: 2\n\n");
-    EXPECT_EQ(HeaderBlockOf("A: 1\nB: 2\n\nbody"), "A: 1\nB: 2\n\n");
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string block;
+    } cases[] = {
+        {"crLf", "From: a\r\nX: 1\r\nDate: d\r\n\r\nSender: body", "From: a\nDate: d\n\n"},
+        {"crOnly", "From: a\rX: 1\rDate: d\r\rSender: body", "From: a\nDate: d\n\n"},
+        {"lfOnly", "From: a\nX: 1\nDate: d\n\nSender: body", "From: a\nDate: d\n\n"},
+        {"continuationsFollowTheirField", "X: 1\r\n cont\r\nFROM : a\r\n\tb\r\n", "FROM : a\n\tb\n\n"},
+        {"topmostReceivedOnly", "Received: one\r\n x\r\nReceived: two\r\nreturn-path: <r>\r\nSender: s\r\n",
+         "Received: one\n x\nreturn-path: <r>\nSender: s\n\n"},
+        {"noHeaders", "\r\nFrom: body", "\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HeaderBlockOf(c.text), c.block) << c.name;
 
-    const std::string endless(3 * MessageHeaders::kHeaderLimit, 'x');
+    std::string endless = "From: a\r\n";
+    while (endless.size() < 3 * MessageHeaders::kHeaderLimit)
+        endless += "Date: " + std::string(100, 'x') + "\r\n";
     EXPECT_LE(HeaderBlockOf(endless).size(), MessageHeaders::kHeaderLimit + 2);
 }
 
