@@ -6,9 +6,12 @@
 #include "recordtext.h"
 #include "sourcefile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace quorvex {
@@ -40,6 +43,11 @@ std::string SeparatorLine(std::string_view sender, double oleDate)
 
 void AppendWhole(const std::string &path, std::string_view bytes)
 {
+    AppendWhole(path, std::vector<std::string_view>{bytes});
+}
+
+void AppendWhole(const std::string &path, const std::vector<std::string_view> &pieces)
+{
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         throw FileError::fromErrno(FileError::Action::Open, path, errno);
@@ -51,18 +59,34 @@ void AppendWhole(const std::string &path, std::string_view bytes)
     }
     const off_t lengthBefore = info.st_size;
 
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t done = ::write(fd, bytes.data() + written, bytes.size() - written);
+    // Nearly every record goes in one writev; a message with very many changed lines
+    // takes a few, and a failure in any of them takes the whole record back.
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+    std::size_t next = 0;       // first piece not yet written
+    std::size_t nextOffset = 0; // bytes of that piece already written
+    while (next < pieces.size()) {
+        vectors.clear();
+        for (std::size_t i = next; i < pieces.size() && vectors.size() < IOV_MAX; ++i) {
+            const std::size_t skip = i == next ? nextOffset : 0;
+            vectors.push_back({const_cast<char *>(pieces[i].data() + skip), pieces[i].size() - skip});
+        }
+        const ssize_t done = ::writev(fd, vectors.data(), static_cast<int>(vectors.size()));
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0) {
+        if (done < 0 || (done == 0 && vectors.front().iov_len > 0)) {
             const int error = done < 0 ? errno : EIO;
             rollBack(fd, lengthBefore);
             ::close(fd);
             throw FileError::fromErrno(FileError::Action::Write, path, error);
         }
-        written += static_cast<std::size_t>(done);
+        auto written = static_cast<std::size_t>(done);
+        while (next < pieces.size() && written >= pieces[next].size() - nextOffset) {
+            written -= pieces[next].size() - nextOffset;
+            ++next;
+            nextOffset = 0;
+        }
+        nextOffset += written;
     }
     if (::close(fd) != 0 && errno != EINTR) {
         // Some file systems report a failed write only when the file is closed.
@@ -76,21 +100,21 @@ void AppendWhole(const std::string &path, std::string_view bytes)
 AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string &sourcePath, const YieldHook &yield)
 {
     const SourceFile source = ReadSourceFile(sourcePath);
-    const std::string_view text = std::string_view(source.bytes).substr(MessageTextStart(source.bytes));
+    const std::string_view bytes = source.bytes();
+    const std::string_view text = bytes.substr(MessageTextStart(bytes));
 
     MessageHeaders headers;
-    headers.LoadFromBytes(source.bytes, source.modificationTime);
+    headers.LoadFromBytes(bytes, source.modificationTime);
     if (!goOn(yield))
         return AppendOutcome::Stopped;
 
-    std::string record = SeparatorLine(headers.SenderAddress(), headers.Date());
-    record.reserve(record.size() + text.size() + text.size() / 32 + 64);
-    record += "\r\n";
+    const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date()) + "\r\n";
     if (!goOn(yield))
         return AppendOutcome::Stopped;
 
-    AppendRecordText(record, text);
-    record += "\r\n";
+    std::vector<std::string_view> record{separator};
+    AppendRecordTextPieces(record, text);
+    record.emplace_back("\r\n", 2);
     if (!goOn(yield))
         return AppendOutcome::Stopped;
 

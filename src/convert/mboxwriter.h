@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex {
 
@@ -37,5 +38,7 @@ std::string SeparatorLine(std::string_view sender, double oleDate);
 // If the write fails (disk full, file size limit, I/O error) the file is cut back to
 // its length before the call and FileError is thrown; nothing else is ever truncated.
 void AppendWhole(const std::string &path, std::string_view bytes);
+// The same for bytes given as pieces, written in order.
+void AppendWhole(const std::string &path, const std::vector<std::string_view> &pieces);
 
 } // namespace quorvex

@@ -226,7 +226,7 @@ void MessageHeaders::Load(const std::string &path)
 {
     // Room for the header block behind a byte-order mark and an envelope line.
     const SourceFile head = ReadSourceFile(path, kHeaderLimit + 4096);
-    LoadFromBytes(head.bytes, head.modificationTime);
+    LoadFromBytes(head.bytes(), head.modificationTime);
 }
 
 void MessageHeaders::LoadFromBytes(std::string_view fileBytes, std::int64_t fileTime)

@@ -63,7 +63,16 @@ std::size_t MessageTextStart(std::string_view fileBytes) noexcept
     return lineBreak + 1;
 }
 
-void AppendRecordText(std::string &out, std::string_view text)
+namespace {
+
+constexpr char kLf[] = "\n";
+constexpr char kCrLf[] = "\r\n";
+constexpr char kQuote[] = ">";
+
+// The transform, writing through sink.append(data, size). Unchanged runs of the
+// text are handed on in one piece; inserted bytes come from static storage.
+template <typename Sink>
+void transformText(Sink &sink, std::string_view text)
 {
     const std::size_t size = text.size();
     if (size == 0)
@@ -71,21 +80,22 @@ void AppendRecordText(std::string &out, std::string_view text)
 
     BreakFinder breaks(text);
     std::size_t pos = 0;       // start of the current line
-    std::size_t spanStart = 0; // first byte not yet copied
-    auto copyUpTo = [&](std::size_t end) {
-        out.append(text.data() + spanStart, end - spanStart);
+    std::size_t spanStart = 0; // first byte not yet handed on
+    auto passUpTo = [&](std::size_t end) {
+        if (end > spanStart)
+            sink.append(text.data() + spanStart, end - spanStart);
         spanStart = end;
     };
 
     for (;;) {
         if (startsFromLine(text, pos)) {
-            copyUpTo(pos);
-            out += '>';
+            passUpTo(pos);
+            sink.append(kQuote, 1);
         }
         const std::size_t lineBreak = breaks.next(pos);
         if (lineBreak == std::string_view::npos) {
-            copyUpTo(size);
-            out += "\r\n";
+            passUpTo(size);
+            sink.append(kCrLf, 2);
             return;
         }
         bool endedByLf = false;
@@ -96,18 +106,42 @@ void AppendRecordText(std::string &out, std::string_view text)
             pos = lineBreak + 2;
         } else {
             // A lone CR becomes CR LF.
-            copyUpTo(lineBreak + 1);
-            out += '\n';
+            passUpTo(lineBreak + 1);
+            sink.append(kLf, 1);
             pos = lineBreak + 1;
         }
         if (pos == size) {
-            copyUpTo(size);
+            passUpTo(size);
             // A lone LF does not end a line, so the text still needs its CR LF.
             if (endedByLf)
-                out += "\r\n";
+                sink.append(kCrLf, 2);
             return;
         }
     }
+}
+
+struct StringSink {
+    std::string &out;
+    void append(const char *data, std::size_t size) { out.append(data, size); }
+};
+
+struct PiecesSink {
+    std::vector<std::string_view> &pieces;
+    void append(const char *data, std::size_t size) { pieces.emplace_back(data, size); }
+};
+
+} // namespace
+
+void AppendRecordText(std::string &out, std::string_view text)
+{
+    StringSink sink{out};
+    transformText(sink, text);
+}
+
+void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view text)
+{
+    PiecesSink sink{pieces};
+    transformText(sink, text);
 }
 
 } // namespace quorvex

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text part of an mbox record, made from a message file's bytes.
 
@@ -23,5 +24,10 @@ std::size_t MessageTextStart(std::string_view fileBytes) noexcept;
 //   reader splits the message there and the quoting can be undone exactly.
 // One pass over the bytes; unchanged runs are copied in one piece.
 void AppendRecordText(std::string &out, std::string_view messageText);
+
+// The same text as a list of pieces to be written in order, without copying: the
+// pieces point into messageText or into static storage, so they are valid as long as
+// messageText is.
+void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view messageText);
 
 } // namespace quorvex

@@ -3,6 +3,7 @@
 #include "fileerror.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,17 +49,20 @@ SourceFile ReadSourceFile(const std::string &path, std::size_t limit)
     const auto expected = static_cast<std::size_t>(info.st_size);
     // One byte more than the size tells at once whether the file ended there.
     std::size_t capacity = expected < limit ? expected + 1 : limit;
-    file.bytes.resize(capacity);
+    file.buffer.reset(new char[capacity]);
     std::size_t filled = 0;
     for (;;) {
         if (filled == capacity) {
             if (capacity >= limit)
                 break;
             // The file grew while being read.
-            capacity = capacity > limit / 2 ? limit : capacity * 2 + 4096;
-            file.bytes.resize(capacity);
+            const std::size_t larger = capacity > limit / 2 ? limit : capacity * 2 + 4096;
+            std::unique_ptr<char[]> grown(new char[larger]);
+            std::memcpy(grown.get(), file.buffer.get(), filled);
+            file.buffer = std::move(grown);
+            capacity = larger;
         }
-        const ssize_t got = ::read(fd.get(), file.bytes.data() + filled, capacity - filled);
+        const ssize_t got = ::read(fd.get(), file.buffer.get() + filled, capacity - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -68,7 +72,7 @@ SourceFile ReadSourceFile(const std::string &path, std::size_t limit)
             break;
         filled += static_cast<std::size_t>(got);
     }
-    file.bytes.resize(filled);
+    file.size = filled;
     return file;
 }
 

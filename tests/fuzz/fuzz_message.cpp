@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -84,5 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(record.compare(i, 5, "From ") != 0);
     }
     check(unquote(record) == referenceText(text));
+
+    // The piecewise form that the writer uses gives the same bytes.
+    std::vector<std::string_view> pieces;
+    quorvex::AppendRecordTextPieces(pieces, text);
+    std::string joined;
+    for (std::string_view piece : pieces)
+        joined += piece;
+    check(joined == record);
     return 0;
 }
