@@ -35,7 +35,7 @@ private:
 // A folder walk appends one item per file, so appending is kept cheap in time and
 // memory: the keys are packed into one buffer and indexed by an open-addressing
 // table of 8-byte (hash, position) slots. A node-based std::unordered_map of
-// std::string keys made the append cost more than listing the file itself.
+// std::string keys made appending cost more than reading the folders.
 template <typename T>
 class Collection final {
 public:

@@ -41,7 +41,8 @@ public:
     virtual std::optional<FolderId> folderIdentity(const std::string &path) = 0;
 
     // Lists folder, whose path ends with a separator. Throws WalkError when the
-    // folder cannot be listed or its listing breaks off.
+    // folder cannot be listed, its listing breaks off, or an entry that may be a
+    // folder cannot be examined.
     virtual Entries list(const std::string &folder) = 0;
 };
 

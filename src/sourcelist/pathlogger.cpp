@@ -1,5 +1,6 @@
 #include "pathlogger.h"
 
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
@@ -18,7 +19,9 @@ struct FolderIdHash {
 
 std::string keyFor(std::int32_t number)
 {
-    return "K" + std::to_string(number);
+    char key[16] = {'K'};
+    const std::to_chars_result end = std::to_chars(key + 1, key + sizeof key, number);
+    return std::string(key, end.ptr);
 }
 
 std::int32_t incremented(std::int32_t counter)

@@ -42,7 +42,8 @@ public:
     // before stays, and Count() is the number the next file would have had.
     // Throws DuplicateKeyError when the lists still hold an earlier walk (LogPath
     // twice without PathLogInit), std::overflow_error when a counter would pass the
-    // int32 range and std::logic_error when PathLogInit was not called.
+    // int32 range and std::logic_error when there is no listing service (no
+    // PathLogInit, or Terminate since).
     void LogPath(const std::string &path);
 
     // One more than the number of files the last walk logged; 0 before any walk.

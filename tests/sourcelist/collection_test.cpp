@@ -46,6 +46,40 @@ TEST(Collection, add_duplicateKey_throwsAndLeavesListUnchanged)
     EXPECT_EQ(list.Item(4), "fourth");
 }
 
+std::string numberedKey(int n)
+{
+    return std::string(1, 'K').append(std::to_string(n));
+}
+
+std::string byteKey(int c)
+{
+    return std::string(1, 'x').append(1, static_cast<char>(c));
+}
+
+// Enough items for the key index to be rebuilt several times, with keys counted up
+// the way the walker makes them and keys that differ only in their last byte.
+TEST(Collection, add_manyItems_everyKeyStillFindsItsItem)
+{
+    Collection<int> list;
+    for (int n = 1; n <= 5000; ++n)
+        list.Add(n, numberedKey(n));
+    for (int c = 0; c < 256; ++c)
+        list.Add(5001 + c, byteKey(c));
+
+    ASSERT_EQ(list.Count(), 5256);
+    for (int n = 1; n <= 5000; ++n) {
+        ASSERT_EQ(list.Item(numberedKey(n)), n);
+        ASSERT_EQ(list.Item(n), n);
+    }
+    for (int c = 0; c < 256; ++c)
+        ASSERT_EQ(list.Item(byteKey(c)), 5001 + c);
+    EXPECT_THROW(list.Add(0, "K4999"), DuplicateKeyError);
+    EXPECT_THROW(list.Add(0, byteKey(0)), DuplicateKeyError);
+    EXPECT_FALSE(list.Contains("K5001"));
+    EXPECT_FALSE(list.Contains("K0"));
+    EXPECT_EQ(list.Count(), 5256);
+}
+
 TEST(Collection, item_missingPositionOrKey_throwsOutOfRange)
 {
     const Collection<std::string> list = threeItems();
