@@ -1,0 +1,308 @@
+#include "mainwindow.h"
+
+#include "dialogprovider.h"
+#include "qtwindowport.h"
+#include "shellopen.h"
+#include "sourcelistmodel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+
+#include <cmath>
+#include <exception>
+
+// The window's pictures live in a resource file of a static library, which the
+// linker keeps only when something refers to it.
+static void initialiseResources()
+{
+    Q_INIT_RESOURCE(quorvex);
+}
+
+namespace quorvex {
+
+namespace {
+
+constexpr int px(int twips)
+{
+    return twips >= 0 ? (twips + frmStep1::kTwipsPerPixel / 2) / frmStep1::kTwipsPerPixel
+                      : -((-twips + frmStep1::kTwipsPerPixel / 2) / frmStep1::kTwipsPerPixel);
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+const QColor kNavy(0, 0, 128);
+const QColor kWhite(255, 255, 255);
+const QColor kSilver(192, 192, 192);
+const QColor kSelectedCell(224, 224, 224);
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    // No button answers Enter or Escape on the window's behalf.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void paintOnNavy(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, kNavy);
+    palette.setColor(QPalette::WindowText, kWhite);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+}
+
+} // namespace
+
+RectangleShape::RectangleShape(const QColor &fill, const QColor &border, QWidget *parent)
+    : QWidget(parent)
+    , m_fill(fill)
+    , m_border(border)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void RectangleShape::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_fill);
+    painter.setPen(m_border);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void installWindowFont()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (const char *file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+        if (QFile::exists(QLatin1String(file)))
+            QFontDatabase::addApplicationFont(QLatin1String(file));
+    }
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+}
+
+frmStep1::frmStep1(DialogProvider &dialogs, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_dialogs(dialogs)
+{
+    initialiseResources();
+    setObjectName(QStringLiteral("frmStep1"));
+    setWindowTitle(QLatin1String(kApplicationTitle));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setFixedSize(px(8145), px(6015));
+
+    createControls();
+
+    m_model = new SourceListModel(m_list, this);
+    grdFiles1->setModel(m_model);
+    m_port = std::make_unique<QtWindowPort>(*this, m_dialogs, *m_model);
+    m_state = std::make_unique<CommandState>(*m_port, m_list);
+    m_listCommands = std::make_unique<ListCommands>(*m_state);
+    m_run = std::make_unique<ConversionRun>(*m_state);
+
+    setTabOrderAndFocus();
+    connectCommands();
+    Form_Load();
+}
+
+frmStep1::~frmStep1() = default;
+
+void frmStep1::createControls()
+{
+    // Back to front: the bands and labels first, so that both header labels are drawn
+    // over the navy band, then the windowed controls above them.
+    Shape2 = new RectangleShape(kNavy, kWhite, this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    Shape2->setGeometry(twipsRect(-120, 0, 8415, 855));
+
+    lblCount1 = makeLabel(this, "lblCount1", QStringLiteral("0 files"), twipsRect(270, 1560, 7695, 255));
+
+    Shape1 = new RectangleShape(kWhite, kSilver, this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(twipsRect(0, 5400, 8415, 855));
+
+    lblTitle = makeLabel(this, "lblTitle", QLatin1String(kApplicationTitle), twipsRect(240, 120, 7695, 375));
+    QFont titleFont = lblTitle->font();
+    titleFont.setPointSizeF(14.25);
+    titleFont.setBold(true);
+    lblTitle->setFont(titleFont);
+    paintOnNavy(lblTitle);
+
+    lblCopyright = makeLabel(this, "lblCopyright", QStringLiteral("Copyright \u00a9 2026 The Quorvex developers"),
+                             twipsRect(240, 480, 6135, 255));
+    paintOnNavy(lblCopyright);
+
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Converting Messages..."), twipsRect(240, 3480, 2535, 255));
+    LblProgessCurrent =
+        makeLabel(this, "LblProgessCurrent", QStringLiteral("Message 0 (of 0)"), twipsRect(720, 3840, 6255, 255));
+    QPalette black = LblProgessCurrent->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    LblProgessCurrent->setPalette(black);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/tick.png")));
+    Image1->setGeometry(twipsRect(240, 3800, 330, 330));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    grdFiles1 = new QTableView(this);
+    grdFiles1->setObjectName(QStringLiteral("grdFiles1"));
+    grdFiles1->setGeometry(twipsRect(240, 1800, 7695, 1575));
+    grdFiles1->horizontalHeader()->hide();
+    grdFiles1->verticalHeader()->hide();
+    // Fixed row heights keep the view fast with 100,000 rows.
+    grdFiles1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdFiles1->verticalHeader()->setDefaultSectionSize(grdFiles1->fontMetrics().height() + 4);
+    grdFiles1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdFiles1->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdFiles1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grdFiles1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdFiles1->setWordWrap(false);
+    grdFiles1->setTextElideMode(Qt::ElideNone);
+    grdFiles1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QPalette gridPalette = grdFiles1->palette();
+    gridPalette.setColor(QPalette::Base, kWhite);
+    gridPalette.setColor(QPalette::Highlight, kSelectedCell);
+    gridPalette.setColor(QPalette::HighlightedText, Qt::black);
+    grdFiles1->setPalette(gridPalette);
+
+    cmdAdd = makeButton(this, "cmdAdd", QStringLiteral("Add EML File(s)..."), twipsRect(240, 960, 1815, 375));
+    CmdAddFolder = makeButton(this, "CmdAddFolder", QStringLiteral("Add Folder having EML File(s)..."),
+                              twipsRect(2400, 960, 2775, 375));
+    cmdClear1 = makeButton(this, "cmdClear1", QStringLiteral("Clear File(s)..."), twipsRect(6240, 960, 1695, 375));
+    CmdConvert2PDF = makeButton(this, "CmdConvert2PDF", QStringLiteral("Convert &Messages to Mac Mail"),
+                                twipsRect(2760, 4680, 2655, 435));
+    CmdConvert2PDF->setEnabled(false);
+
+    Picture3 = new QWidget(this);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setGeometry(twipsRect(240, 5520, 7695, 495));
+    Picture3->setFocusPolicy(Qt::NoFocus);
+    QPalette white = Picture3->palette();
+    white.setColor(QPalette::Window, kWhite);
+    Picture3->setPalette(white);
+    Picture3->setAutoFillBackground(true);
+    CmdHelp = makeButton(Picture3, "CmdHelp", QStringLiteral("&Help Manual"), twipsRect(0, 0, 1695, 375));
+    cmdEnd = makeButton(Picture3, "cmdEnd", QStringLiteral("E&xit"), twipsRect(6360, 0, 1335, 375));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twipsRect(240, 4200, 7695, 255));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setOrientation(Qt::Horizontal);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+}
+
+void frmStep1::setTabOrderAndFocus()
+{
+    // The focus order is not the screen order: Clear comes before Add Folder, and
+    // Help comes last.
+    const QList<QWidget *> order{cmdAdd, cmdClear1, CmdAddFolder, grdFiles1, CmdConvert2PDF, cmdEnd, CmdHelp};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    cmdAdd->setFocus(Qt::OtherFocusReason);
+}
+
+void frmStep1::connectCommands()
+{
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { runCommand([this] { m_listCommands->cmdAdd_Click(); }); });
+    connect(CmdAddFolder, &QPushButton::clicked, this,
+            [this] { runCommand([this] { m_listCommands->CmdAddFolder_Click(); }); });
+    connect(cmdClear1, &QPushButton::clicked, this,
+            [this] { runCommand([this] { m_listCommands->cmdClear1_Click(); }); });
+    connect(CmdConvert2PDF, &QPushButton::clicked, this,
+            [this] { runCommand([this] { m_run->CmdConvert2PDF_Click(); }); });
+    connect(cmdEnd, &QPushButton::clicked, this, [this] { runCommand([this] { cmdEnd_Click(); }); });
+    connect(CmdHelp, &QPushButton::clicked, this, [this] { runCommand([this] { CmdHelp_Click(); }); });
+}
+
+void frmStep1::runCommand(const std::function<void()> &command)
+{
+    // No exception may cross into the event loop: what a command did not handle
+    // itself is shown, and the window goes on.
+    try {
+        command();
+    } catch (const std::exception &error) {
+        if (!m_state->stopRequested())
+            m_port->showMessage(error.what(), MessageStyle::kExclamation, kApplicationTitle);
+    }
+    if (!m_state->stopRequested())
+        m_port->flush();
+}
+
+void frmStep1::Form_Load()
+{
+    grdFiles1->setColumnWidth(0, px(kColumnWidthTwips));
+}
+
+void frmStep1::Form_Unload()
+{
+    hide();
+    // A folder scan or a conversion under way ends at its next yield.
+    m_state->requestStop();
+}
+
+void frmStep1::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmStep1::cmdEnd_Click()
+{
+    const MessageAnswer answer = m_port->showMessage("Are you sure you want to exit now?",
+                                                     MessageStyle::kYesNo | MessageStyle::kQuestion, kApplicationTitle);
+    if (answer == MessageAnswer::Yes)
+        close();
+}
+
+void frmStep1::CmdHelp_Click()
+{
+    ShellOpen(helpManualAddress());
+}
+
+void frmStep1::centreOnScreen()
+{
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+} // namespace quorvex

@@ -1,0 +1,143 @@
+#include "qtwindowport.h"
+
+#include "dialogprovider.h"
+#include "mainwindow.h"
+#include "openfileresult.h"
+#include "sourcelistmodel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace quorvex {
+
+namespace {
+
+QString fromBytes(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string pathBytes(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// "Outlook Express Email Messages (*.eml)|*.eml" as Qt writes a filter:
+// "Outlook Express Email Messages (*.eml)".
+QString qtFilter(const std::string &filter)
+{
+    const auto bar = filter.find('|');
+    if (bar == std::string::npos)
+        return fromBytes(filter);
+    const QString description = fromBytes(filter.substr(0, bar));
+    const QString pattern = fromBytes(filter.substr(bar + 1));
+    return description.contains(QLatin1Char('(')) ? description : description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+} // namespace
+
+QtWindowPort::QtWindowPort(frmStep1 &window, DialogProvider &dialogs, SourceListModel &model)
+    : m_window(window)
+    , m_dialogs(dialogs)
+    , m_model(model)
+{
+}
+
+void QtWindowPort::setCountLabel(const std::string &text)
+{
+    m_countLabel = text;
+}
+
+OpenFileResult QtWindowPort::showOpenFileDialog(const OpenFileRequest &request)
+{
+    flush();
+    std::vector<std::string> chosen;
+    for (const QString &file : m_dialogs.chooseOpenFiles(&m_window, qtFilter(request.filter)))
+        chosen.push_back(pathBytes(file));
+    return BuildOpenFileResult(chosen, request.maxFileSize);
+}
+
+std::string QtWindowPort::BrowseForFolder(const std::string &title)
+{
+    flush();
+    return pathBytes(m_dialogs.chooseFolder(&m_window, fromBytes(title)));
+}
+
+MessageAnswer QtWindowPort::showMessage(const std::string &text, int style, const std::string &title)
+{
+    flush();
+    // Paths in messages are bytes; decode them as file names are.
+    return m_dialogs.message(&m_window, QFile::decodeName(QByteArray::fromStdString(text)), style, fromBytes(title));
+}
+
+void QtWindowPort::setBusyPointer(bool busy)
+{
+    if (busy == m_busyPointer)
+        return;
+    m_busyPointer = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtWindowPort::setConvertEnabled(bool enabled)
+{
+    m_window.CmdConvert2PDF->setEnabled(enabled);
+}
+
+void QtWindowPort::setListCommandsEnabled(bool enabled)
+{
+    m_window.cmdAdd->setEnabled(enabled);
+    m_window.CmdAddFolder->setEnabled(enabled);
+    m_window.cmdClear1->setEnabled(enabled);
+}
+
+void QtWindowPort::setProgressRange(float minimum, float maximum)
+{
+    m_window.ProgressBar1->setRange(static_cast<int>(std::lround(minimum)), static_cast<int>(std::lround(maximum)));
+}
+
+void QtWindowPort::setProgressValue(float value)
+{
+    m_progressValue = value;
+}
+
+void QtWindowPort::setProgressCaption(const std::string &text)
+{
+    m_progressCaption = text;
+}
+
+void QtWindowPort::yield()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastEvents < kYieldInterval)
+        return;
+    flush();
+    QCoreApplication::processEvents();
+    m_lastEvents = std::chrono::steady_clock::now();
+}
+
+void QtWindowPort::flush()
+{
+    m_model.publish();
+    if (m_countLabel) {
+        m_window.lblCount1->setText(fromBytes(*m_countLabel));
+        m_countLabel.reset();
+    }
+    if (m_progressValue) {
+        m_window.ProgressBar1->setValue(static_cast<int>(std::lround(*m_progressValue)));
+        m_progressValue.reset();
+    }
+    if (m_progressCaption) {
+        m_window.LblProgessCurrent->setText(fromBytes(*m_progressCaption));
+        m_progressCaption.reset();
+    }
+}
+
+} // namespace quorvex

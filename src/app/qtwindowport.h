@@ -1,0 +1,54 @@
+#pragma once
+
+#include "windowport.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace quorvex {
+
+class DialogProvider;
+class SourceListModel;
+class frmStep1;
+
+// The window's side of the commands' port, over the widgets of frmStep1.
+//
+// Label, progress and list changes are kept and shown at flush(), which runs
+// whenever window events are processed. The yield processes them only when some
+// tens of milliseconds have passed since it last did: processing events after every
+// row is what makes a long run crawl, while this keeps the window smooth and Exit
+// and Help answering.
+class QtWindowPort final : public WindowPort {
+public:
+    static constexpr std::chrono::milliseconds kYieldInterval{30};
+
+    QtWindowPort(frmStep1 &window, DialogProvider &dialogs, SourceListModel &model);
+
+    void setCountLabel(const std::string &text) override;
+    OpenFileResult showOpenFileDialog(const OpenFileRequest &request) override;
+    std::string BrowseForFolder(const std::string &title) override;
+    MessageAnswer showMessage(const std::string &text, int style, const std::string &title) override;
+    void setBusyPointer(bool busy) override;
+    void setConvertEnabled(bool enabled) override;
+    void setListCommandsEnabled(bool enabled) override;
+    void setProgressRange(float minimum, float maximum) override;
+    void setProgressValue(float value) override;
+    void setProgressCaption(const std::string &text) override;
+    void yield() override;
+
+    // Shows every change kept since the last flush.
+    void flush();
+
+private:
+    frmStep1 &m_window;
+    DialogProvider &m_dialogs;
+    SourceListModel &m_model;
+    std::optional<std::string> m_countLabel;
+    std::optional<float> m_progressValue;
+    std::optional<std::string> m_progressCaption;
+    bool m_busyPointer = false;
+    std::chrono::steady_clock::time_point m_lastEvents{};
+};
+
+} // namespace quorvex

@@ -1,0 +1,287 @@
+#include "dialogprovider.h"
+#include "mainwindow.h"
+#include "shellopen.h"
+#include "tempdir.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+
+using namespace quorvex;
+
+// Answers the window's dialogs from queues, and records the message boxes.
+class ScriptedDialogs final : public DialogProvider {
+public:
+    struct Shown {
+        QString text;
+        int style;
+        QString title;
+    };
+    std::deque<QStringList> files;
+    std::deque<QString> folders;
+    std::deque<MessageAnswer> answers;
+    std::function<void(const Shown &)> onMessage;
+    QList<Shown> shown;
+    QStringList folderTitles;
+
+    QStringList chooseOpenFiles(QWidget *, const QString &) override
+    {
+        if (files.empty())
+            return {};
+        QStringList next = files.front();
+        files.pop_front();
+        return next;
+    }
+    QString chooseFolder(QWidget *, const QString &title) override
+    {
+        folderTitles << title;
+        if (folders.empty())
+            return {};
+        QString next = folders.front();
+        folders.pop_front();
+        return next;
+    }
+    MessageAnswer message(QWidget *, const QString &text, int style, const QString &title) override
+    {
+        shown.append({text, style, title});
+        if (onMessage)
+            onMessage(shown.last());
+        if (answers.empty())
+            return (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
+        const MessageAnswer next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+};
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installWindowFont(); }
+    void init()
+    {
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_window = std::make_unique<frmStep1>(*m_dialogs);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->cmdAdd->setFocus();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        setUrlOpener({});
+    }
+
+    void controls_data();
+    void controls();
+    void tabOrder_followsTheDesign();
+    void convertButton_disabledAtStart_andDeafToAltM();
+    void exit_noKeepsEverything_yesCloses();
+    void closeBox_closesWithoutAsking();
+    void help_opensTheManual_andEmptyTargetDoesNothing();
+    void addFolderThenConvert_endToEnd();
+
+private:
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<frmStep1> m_window;
+};
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry"); // pixels, from twips at 15 a pixel
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("lblTitle") << "lblTitle" << "QLabel" << "Quorvex" << QRect(16, 8, 513, 25) << true;
+    QTest::newRow("lblCopyright") << "lblCopyright" << "QLabel" << "Copyright \u00a9 2026 The Quorvex developers"
+                                  << QRect(16, 32, 409, 17) << true;
+    QTest::newRow("cmdAdd") << "cmdAdd" << "QPushButton" << "Add EML File(s)..." << QRect(16, 64, 121, 25) << true;
+    QTest::newRow("CmdAddFolder") << "CmdAddFolder" << "QPushButton" << "Add Folder having EML File(s)..."
+                                  << QRect(160, 64, 185, 25) << true;
+    QTest::newRow("cmdClear1") << "cmdClear1" << "QPushButton" << "Clear File(s)..." << QRect(416, 64, 113, 25)
+                               << true;
+    QTest::newRow("lblCount1") << "lblCount1" << "QLabel" << "0 files" << QRect(18, 104, 513, 17) << true;
+    QTest::newRow("grdFiles1") << "grdFiles1" << "QTableView" << "" << QRect(16, 120, 513, 105) << true;
+    QTest::newRow("Label4") << "Label4" << "QLabel" << "Converting Messages..." << QRect(16, 232, 169, 17) << true;
+    QTest::newRow("Image1") << "Image1" << "QLabel" << "" << QRect(16, 253, 22, 22) << true;
+    QTest::newRow("LblProgessCurrent") << "LblProgessCurrent" << "QLabel" << "Message 0 (of 0)"
+                                       << QRect(48, 256, 417, 17) << true;
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar" << "" << QRect(16, 280, 513, 17) << true;
+    QTest::newRow("CmdConvert2PDF") << "CmdConvert2PDF" << "QPushButton" << "Convert &Messages to Mac Mail"
+                                    << QRect(184, 312, 177, 29) << false;
+    QTest::newRow("Picture3") << "Picture3" << "QWidget" << "" << QRect(16, 368, 513, 33) << true;
+    QTest::newRow("CmdHelp") << "CmdHelp" << "QPushButton" << "&Help Manual" << QRect(0, 0, 113, 25) << true;
+    QTest::newRow("cmdEnd") << "cmdEnd" << "QPushButton" << "E&xit" << QRect(424, 0, 89, 25) << true;
+    QTest::newRow("Shape1") << "Shape1" << "quorvex::RectangleShape" << "" << QRect(0, 360, 561, 57) << true;
+    QTest::newRow("Shape2") << "Shape2" << "quorvex::RectangleShape" << "" << QRect(-8, 0, 561, 57) << true;
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, enabled);
+
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvex"));
+    QCOMPARE(m_window->size(), QSize(543, 401));
+    auto *control = m_window->findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->isEnabled(), enabled);
+    if (auto *label = qobject_cast<QLabel *>(control); label && !text.isEmpty())
+        QCOMPARE(label->text(), text);
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+    if (name == QLatin1String("grdFiles1")) {
+        auto *grid = static_cast<QTableView *>(control);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(grid->model()->columnCount(), 1);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QString());
+        QCOMPARE(grid->columnWidth(0), 667);
+        QVERIFY(grid->horizontalHeader()->isHidden());
+        QVERIFY(grid->verticalHeader()->isHidden());
+    }
+    if (name == QLatin1String("ProgressBar1")) {
+        auto *bar = static_cast<QProgressBar *>(control);
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 0);
+    }
+    if (name == QLatin1String("Image1"))
+        QCOMPARE(static_cast<QLabel *>(control)->pixmap().size(), QSize(22, 22));
+}
+
+void TestMainWindow::tabOrder_followsTheDesign()
+{
+    QCOMPARE(QApplication::focusWidget(), m_window->cmdAdd);
+    m_window->CmdConvert2PDF->setEnabled(true);
+    const QList<QWidget *> expected{m_window->cmdClear1, m_window->CmdAddFolder, m_window->grdFiles1,
+                                   m_window->CmdConvert2PDF, m_window->cmdEnd, m_window->CmdHelp,
+                                   m_window->cmdAdd};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // A disabled convert button is skipped.
+    m_window->CmdConvert2PDF->setEnabled(false);
+    m_window->grdFiles1->setFocus();
+    QTest::keyClick(m_window->grdFiles1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_window->cmdEnd);
+}
+
+void TestMainWindow::convertButton_disabledAtStart_andDeafToAltM()
+{
+    QSignalSpy clicked(m_window->CmdConvert2PDF, &QPushButton::clicked);
+    QVERIFY(!m_window->CmdConvert2PDF->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
+    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::qWait(300); // an access key clicks after a short animation
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(m_dialogs->folderTitles.isEmpty());
+
+    // Enabled, Alt+M reaches it; Enter on a focused button does nothing.
+    m_window->CmdConvert2PDF->setEnabled(true);
+    QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(m_dialogs->folderTitles, QStringList{QStringLiteral("Choose Folder to Save...")});
+    QSignalSpy addClicked(m_window->cmdAdd, &QPushButton::clicked);
+    m_window->cmdAdd->setFocus();
+    QTest::keyClick(m_window->cmdAdd, Qt::Key_Return);
+    QTest::keyClick(m_window->cmdAdd, Qt::Key_Escape);
+    QCOMPARE(addClicked.count(), 0);
+}
+
+void TestMainWindow::exit_noKeepsEverything_yesCloses()
+{
+    m_dialogs->answers = {MessageAnswer::No};
+    QTest::keyClick(m_window.get(), Qt::Key_X, Qt::AltModifier);
+    QTRY_COMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Are you sure you want to exit now?"));
+    QCOMPARE(m_dialogs->shown[0].style, 36);
+    QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Quorvex"));
+    QVERIFY(m_window->isVisible());
+
+    m_dialogs->answers = {MessageAnswer::Yes};
+    QTest::mouseClick(m_window->cmdEnd, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shown.size(), 2);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_window->commandState().stopRequested());
+}
+
+void TestMainWindow::closeBox_closesWithoutAsking()
+{
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TestMainWindow::help_opensTheManual_andEmptyTargetDoesNothing()
+{
+    QList<QUrl> opened;
+    setUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return false; // no browser: nothing is shown for it
+    });
+    ShellOpen("");
+    QVERIFY(opened.isEmpty());
+
+    QTest::keyClick(m_window.get(), Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(opened.size(), 1);
+    QVERIFY(opened[0].isLocalFile());
+    QVERIFY(opened[0].toLocalFile().endsWith(QLatin1String("/help/index.html")));
+    QVERIFY(QFile::exists(opened[0].toLocalFile()));
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindow::addFolderThenConvert_endToEnd()
+{
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    const char *message = "From: Ann <ann@example.com>\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nhello\r\n";
+    for (const char *name : {"Mail/a.eml", "Mail/b.eml", "Mail/Sub/c.EML", "Mail/notes.txt"})
+        test::writeFile(dir / name, message);
+
+    m_dialogs->folders = {root + QStringLiteral("/Mail"), root + QStringLiteral("/Out")};
+    QTest::mouseClick(m_window->CmdAddFolder, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("3 Files Added to List."));
+    QCOMPARE(m_dialogs->shown[0].style, 0);
+    QCOMPARE(m_window->lblCount1->text(), QStringLiteral("3 files"));
+    QCOMPARE(m_window->grdFiles1->model()->rowCount(), 3);
+    QCOMPARE(m_window->grdFiles1->model()->index(2, 0).data().toString(), root + QStringLiteral("/Mail/Sub/c.EML"));
+    QVERIFY(m_window->CmdConvert2PDF->isEnabled());
+
+    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shown.size(), 1); // no message on success
+    QCOMPARE(m_window->ProgressBar1->value(), 100);
+    QCOMPARE(m_window->LblProgessCurrent->text(), QStringLiteral("Message 3 (of 3)"));
+    QVERIFY(m_window->cmdAdd->isEnabled());
+    QVERIFY(m_window->CmdConvert2PDF->isEnabled());
+
+    const std::string record = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n" + std::string(message) + "\r\n";
+    const std::string mirror = dir / ("Out" + dir.path() + "/Mail/");
+    QCOMPARE(test::readFile(mirror + "Mail.mbox"), record + record);
+    QCOMPARE(test::readFile(mirror + "Sub/Sub.mbox"), record);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
