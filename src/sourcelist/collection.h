@@ -142,17 +142,17 @@ private:
     // so that a failed allocation leaves the old one in place.
     void growIndex()
     {
-        std::vector<Slot> slots(m_slots.empty() ? 16 : m_slots.size() * 2);
-        const std::size_t mask = slots.size() - 1;
+        std::vector<Slot> table(m_slots.empty() ? 16 : m_slots.size() * 2);
+        const std::size_t mask = table.size() - 1;
         for (const Slot &used : m_slots) {
             if (used.position == 0)
                 continue;
             std::size_t slot = used.hash & mask;
-            while (slots[slot].position != 0)
+            while (table[slot].position != 0)
                 slot = (slot + 1) & mask;
-            slots[slot] = used;
+            table[slot] = used;
         }
-        m_slots.swap(slots);
+        m_slots.swap(table);
     }
 
     std::vector<T> m_values;

@@ -1,0 +1,141 @@
+// Drives the real window (on Qt's offscreen platform) with dialogs that answer at
+// once, and compares its commands with the work they drive:
+//   quorvex-windowbench walk ROOT [RUNS]         walk alone vs "Add Folder having EML File(s)..."
+//   quorvex-windowbench convert ROOT OUT [RUNS]  the engine's loop (as quorvex-cli runs it)
+//                                                vs "Convert Messages to Mac Mail"
+// Prints the median of RUNS (default 5) for each and the ratio.
+
+#include "conversion.h"
+#include "dialogprovider.h"
+#include "emlfilter.h"
+#include "mainwindow.h"
+#include "pathhelpers.h"
+#include "pathlogger.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace quorvex;
+
+class ImmediateDialogs final : public DialogProvider {
+public:
+    QString folder;
+    QStringList chooseOpenFiles(QWidget *, const QString &) override { return {}; }
+    QString chooseFolder(QWidget *, const QString &) override { return folder; }
+    MessageAnswer message(QWidget *, const QString &text, int, const QString &) override
+    {
+        if (!text.contains(QLatin1String("Files Added")))
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return MessageAnswer::No;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timeOnce(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<std::string> walkEml(const std::string &root)
+{
+    pathLogger logger;
+    logger.PathLogInit();
+    logger.setFullFileNamesOnly(true);
+    logger.LogPath(root);
+    std::vector<std::string> paths;
+    for (const std::string &path : *logger.fullFileNames())
+        if (IsEmlPath(path))
+            paths.push_back(path);
+    return paths;
+}
+
+void report(const char *baseName, double base, const char *name, double measured)
+{
+    std::printf("%-26s %8.3f s\n%-26s %8.3f s  (ratio %.3f)\n", baseName, base, name, measured, measured / base);
+}
+
+int benchWalk(const std::string &root, int runs)
+{
+    std::vector<double> walk, window;
+    for (int i = 0; i < runs; ++i) {
+        walk.push_back(timeOnce([&] { walkEml(root); }));
+        ImmediateDialogs dialogs;
+        dialogs.folder = QString::fromStdString(root);
+        frmStep1 form(dialogs);
+        form.show();
+        QCoreApplication::processEvents();
+        window.push_back(timeOnce([&] {
+            form.CmdAddFolder->click();
+            QCoreApplication::processEvents();
+        }));
+        std::fprintf(stderr, "listed %d rows, %s\n", form.grdFiles1->model()->rowCount(),
+                     qPrintable(form.lblCount1->text()));
+    }
+    report("walk alone", median(walk), "window: add folder", median(window));
+    return 0;
+}
+
+int benchConvert(const std::string &root, const std::string &out, int runs)
+{
+    std::vector<double> engine, window;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove_all(out);
+        engine.push_back(timeOnce([&] {
+            const std::string destination = EnsureTrailingSeparator(out);
+            for (const std::string &message : walkEml(root))
+                ConvertMessage(message, destination);
+        }));
+        std::filesystem::remove_all(out);
+
+        ImmediateDialogs dialogs;
+        dialogs.folder = QString::fromStdString(root);
+        frmStep1 form(dialogs);
+        form.show();
+        form.CmdAddFolder->click();
+        dialogs.folder = QString::fromStdString(out);
+        QCoreApplication::processEvents();
+        window.push_back(timeOnce([&] {
+            form.CmdConvert2PDF->click();
+            QCoreApplication::processEvents();
+        }));
+        std::fprintf(stderr, "%s\n", qPrintable(form.LblProgessCurrent->text()));
+    }
+    std::filesystem::remove_all(out);
+    report("engine (as quorvex-cli)", median(engine), "window: convert", median(window));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    installWindowFont();
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "walk" && argc >= 3)
+        return benchWalk(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
+    if (mode == "convert" && argc >= 4)
+        return benchConvert(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 5);
+    std::fprintf(stderr, "usage: quorvex-windowbench walk ROOT [RUNS] | convert ROOT OUT [RUNS]\n");
+    return 2;
+}
