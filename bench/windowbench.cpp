@@ -96,27 +96,39 @@ int benchWalk(const std::string &root, int runs)
 int benchConvert(const std::string &root, const std::string &out, int runs)
 {
     std::vector<double> engine, window;
+    // The two alternate, each into a fresh output folder, and take turns to go first so
+    // that neither always follows the other's deletion of a whole output tree.
     for (int i = 0; i < runs; ++i) {
-        std::filesystem::remove_all(out);
-        engine.push_back(timeOnce([&] {
-            const std::string destination = EnsureTrailingSeparator(out);
-            for (const std::string &message : walkEml(root))
-                ConvertMessage(message, destination);
-        }));
-        std::filesystem::remove_all(out);
-
-        ImmediateDialogs dialogs;
-        dialogs.folder = QString::fromStdString(root);
-        frmStep1 form(dialogs);
-        form.show();
-        form.CmdAddFolder->click();
-        dialogs.folder = QString::fromStdString(out);
-        QCoreApplication::processEvents();
-        window.push_back(timeOnce([&] {
-            form.CmdConvert2PDF->click();
+        const auto runEngine = [&] {
+            std::filesystem::remove_all(out);
+            engine.push_back(timeOnce([&] {
+                const std::string destination = EnsureTrailingSeparator(out);
+                for (const std::string &message : walkEml(root))
+                    ConvertMessage(message, destination);
+            }));
+        };
+        const auto runWindow = [&] {
+            std::filesystem::remove_all(out);
+            ImmediateDialogs dialogs;
+            dialogs.folder = QString::fromStdString(root);
+            frmStep1 form(dialogs);
+            form.show();
+            form.CmdAddFolder->click();
+            dialogs.folder = QString::fromStdString(out);
             QCoreApplication::processEvents();
-        }));
-        std::fprintf(stderr, "%s\n", qPrintable(form.LblProgessCurrent->text()));
+            window.push_back(timeOnce([&] {
+                form.CmdConvert2PDF->click();
+                QCoreApplication::processEvents();
+            }));
+            std::fprintf(stderr, "%s\n", qPrintable(form.LblProgessCurrent->text()));
+        };
+        if (i % 2 == 0) {
+            runEngine();
+            runWindow();
+        } else {
+            runWindow();
+            runEngine();
+        }
     }
     std::filesystem::remove_all(out);
     report("engine (as quorvex-cli)", median(engine), "window: convert", median(window));

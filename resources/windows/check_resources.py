@@ -39,8 +39,10 @@ def run_windres(windres, preprocessor, rc_file, output, output_format):
     if preprocessor:
         command.append("--preprocessor=" + preprocessor[0])
         command += ["--preprocessor-arg=" + arg for arg in preprocessor[1:]]
-    command += ["-i", os.path.basename(rc_file), "-O", output_format, "-o", output]
-    result = subprocess.run(command, cwd=os.path.dirname(rc_file), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    command += ["-i", rc_file, "-O", output_format, "-o", output]
+    # From the output folder, as a build does: the icon and the manifest must be found
+    # next to the script, not in the working directory.
+    result = subprocess.run(command, cwd=os.path.dirname(output), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
         sys.exit("FAIL: %s exited with %d:\n%s" % (" ".join(command), result.returncode, result.stdout))
 
@@ -174,9 +176,6 @@ def main():
         sys.exit(__doc__)
     windres, rc_file, out_dir, version_text, version = sys.argv[1:6]
     preprocessor = sys.argv[6:]
-    if not windres or windres.endswith("NOTFOUND") or not os.access(windres, os.X_OK):
-        sys.exit("FAIL: i686-w64-mingw32-windres was not found; install the Debian package "
-                 "binutils-mingw-w64-i686 (scripts/setup does) and configure again")
     rc_file = os.path.abspath(rc_file)
     os.makedirs(out_dir, exist_ok=True)
     coff = os.path.abspath(os.path.join(out_dir, "quorvex_rc.o"))
