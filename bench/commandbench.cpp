@@ -2,14 +2,14 @@
 // that does nothing (so only the commands' own overhead is timed):
 //   quorvex-commandbench walk ROOT [RUNS]        the walk alone vs the add-folder command
 //   quorvex-commandbench convert ROOT OUT [RUNS] the engine alone vs the conversion run
-// Prints the median of RUNS (default 5) for each and the ratio.
+// Prints the best of RUNS (default 5) for each and the ratio.
 
+#include "benchutil.h"
 #include "conversion.h"
 #include "conversionrun.h"
 #include "emlfilter.h"
 #include "listcommands.h"
 #include "pathhelpers.h"
-#include "pathlogger.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +23,8 @@
 namespace {
 
 using namespace quorvex;
+using bench::best;
+using bench::timeOnce;
 
 class NullPort final : public WindowPort {
 public:
@@ -45,32 +47,6 @@ public:
     void yield() override {}
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double timeOnce(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<std::string> walkEml(const std::string &root)
-{
-    pathLogger logger;
-    logger.PathLogInit();
-    logger.setFullFileNamesOnly(true);
-    logger.LogPath(root);
-    std::vector<std::string> paths;
-    for (const std::string &path : *logger.fullFileNames())
-        if (IsEmlPath(path))
-            paths.push_back(path);
-    return paths;
-}
-
 void report(const char *baseName, double base, const char *name, double measured)
 {
     std::printf("%-22s %8.3f s\n%-22s %8.3f s  (%.3f s beyond, ratio %.3f)\n", baseName, base, name, measured,
@@ -81,7 +57,7 @@ int benchWalk(const std::string &root, int runs)
 {
     std::vector<double> walk, command;
     for (int i = 0; i < runs; ++i) {
-        walk.push_back(timeOnce([&] { walkEml(root); }));
+        walk.push_back(timeOnce([&] { FindEmlFiles(root); }));
         command.push_back(timeOnce([&] {
             NullPort port;
             port.folder = root;
@@ -92,36 +68,48 @@ int benchWalk(const std::string &root, int runs)
                 std::abort();
         }));
     }
-    report("walk alone", median(walk), "add-folder command", median(command));
+    report("walk alone", best(walk), "add-folder command", best(command));
     return 0;
 }
 
 int benchConvert(const std::string &root, const std::string &out, int runs)
 {
-    const std::vector<std::string> messages = walkEml(root);
+    const std::vector<std::string> messages = FindEmlFiles(root);
     std::vector<double> engine, run;
-    for (int i = 0; i < runs; ++i) {
+    // The two alternate, each into a fresh output folder, and take turns to go first.
+    const auto runEngine = [&] {
         std::filesystem::remove_all(out);
+        bench::settle();
         const std::string destination = EnsureTrailingSeparator(out);
         engine.push_back(timeOnce([&] {
             for (const std::string &message : messages)
                 ConvertMessage(message, destination);
         }));
+    };
+    const auto runCommand = [&] {
         std::filesystem::remove_all(out);
-        run.push_back(timeOnce([&] {
-            NullPort port;
-            port.folder = out;
-            SourceList list;
-            CommandState state(port, list);
-            ListCommands commands(state);
-            for (const std::string &message : messages)
-                commands.AddFileToList(message);
-            ConversionRun(state).CmdConvert2PDF_Click();
-        }));
+        NullPort port;
+        port.folder = out;
+        SourceList list;
+        CommandState state(port, list);
+        ListCommands commands(state);
+        for (const std::string &message : messages)
+            commands.AddFileToList(message);
+        bench::settle();
+        run.push_back(timeOnce([&] { ConversionRun(state).CmdConvert2PDF_Click(); }));
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            runEngine();
+            runCommand();
+        } else {
+            runCommand();
+            runEngine();
+        }
     }
     std::filesystem::remove_all(out);
     std::printf("%zu messages\n", messages.size());
-    report("engine alone", median(engine), "conversion run", median(run));
+    report("engine alone", best(engine), "conversion run", best(run));
     return 0;
 }
 

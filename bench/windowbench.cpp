@@ -3,16 +3,18 @@
 //   quorvex-windowbench walk ROOT [RUNS]         walk alone vs "Add Folder having EML File(s)..."
 //   quorvex-windowbench convert ROOT OUT [RUNS]  the engine's loop (as quorvex-cli runs it)
 //                                                vs "Convert Messages to Mac Mail"
-// Prints the median of RUNS (default 5) for each and the ratio.
+// Prints the best of RUNS (default 5) for each and the ratio.
 
+#include "benchutil.h"
 #include "conversion.h"
 #include "dialogprovider.h"
 #include "emlfilter.h"
 #include "mainwindow.h"
 #include "pathhelpers.h"
-#include "pathlogger.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -27,6 +29,8 @@
 namespace {
 
 using namespace quorvex;
+using bench::best;
+using bench::timeOnce;
 
 class ImmediateDialogs final : public DialogProvider {
 public:
@@ -41,30 +45,13 @@ public:
     }
 };
 
-double median(std::vector<double> values)
+// Lets the window finish what the listing left for later (its delayed layout of the
+// grid, repaints), so that none of it falls into the timed command.
+void settleWindow()
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double timeOnce(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<std::string> walkEml(const std::string &root)
-{
-    pathLogger logger;
-    logger.PathLogInit();
-    logger.setFullFileNamesOnly(true);
-    logger.LogPath(root);
-    std::vector<std::string> paths;
-    for (const std::string &path : *logger.fullFileNames())
-        if (IsEmlPath(path))
-            paths.push_back(path);
-    return paths;
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void report(const char *baseName, double base, const char *name, double measured)
@@ -76,7 +63,7 @@ int benchWalk(const std::string &root, int runs)
 {
     std::vector<double> walk, window;
     for (int i = 0; i < runs; ++i) {
-        walk.push_back(timeOnce([&] { walkEml(root); }));
+        walk.push_back(timeOnce([&] { FindEmlFiles(root); }));
         ImmediateDialogs dialogs;
         dialogs.folder = QString::fromStdString(root);
         frmStep1 form(dialogs);
@@ -89,7 +76,7 @@ int benchWalk(const std::string &root, int runs)
         std::fprintf(stderr, "listed %d rows, %s\n", form.grdFiles1->model()->rowCount(),
                      qPrintable(form.lblCount1->text()));
     }
-    report("walk alone", median(walk), "window: add folder", median(window));
+    report("walk alone", best(walk), "window: add folder", best(window));
     return 0;
 }
 
@@ -101,9 +88,10 @@ int benchConvert(const std::string &root, const std::string &out, int runs)
     for (int i = 0; i < runs; ++i) {
         const auto runEngine = [&] {
             std::filesystem::remove_all(out);
+            bench::settle();
             engine.push_back(timeOnce([&] {
                 const std::string destination = EnsureTrailingSeparator(out);
-                for (const std::string &message : walkEml(root))
+                for (const std::string &message : FindEmlFiles(root))
                     ConvertMessage(message, destination);
             }));
         };
@@ -115,7 +103,8 @@ int benchConvert(const std::string &root, const std::string &out, int runs)
             form.show();
             form.CmdAddFolder->click();
             dialogs.folder = QString::fromStdString(out);
-            QCoreApplication::processEvents();
+            settleWindow();
+            bench::settle();
             window.push_back(timeOnce([&] {
                 form.CmdConvert2PDF->click();
                 QCoreApplication::processEvents();
@@ -131,7 +120,7 @@ int benchConvert(const std::string &root, const std::string &out, int runs)
         }
     }
     std::filesystem::remove_all(out);
-    report("engine (as quorvex-cli)", median(engine), "window: convert", median(window));
+    report("engine (as quorvex-cli)", best(engine), "window: convert", best(window));
     return 0;
 }
 

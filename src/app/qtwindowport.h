@@ -21,7 +21,7 @@ class frmStep1;
 // and Help answering.
 class QtWindowPort final : public WindowPort {
 public:
-    static constexpr std::chrono::milliseconds kYieldInterval{30};
+    static constexpr std::chrono::milliseconds kYieldInterval{50};
 
     QtWindowPort(frmStep1 &window, DialogProvider &dialogs, SourceListModel &model);
 

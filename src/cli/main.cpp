@@ -4,7 +4,6 @@
 #include "conversion.h"
 #include "emlfilter.h"
 #include "pathhelpers.h"
-#include "pathlogger.h"
 
 #include <chrono>
 #include <cstdio>
@@ -72,16 +71,8 @@ std::vector<std::string> listMessages(const std::vector<std::string> &sources)
             messages.push_back(path);
             continue;
         }
-        quorvex::pathLogger logger;
-        logger.PathLogInit();
-        logger.setFullFileNamesOnly(true);
-        logger.LogPath(path);
-        const auto found = logger.fullFileNames();
-        logger.Terminate();
-        for (const std::string &file : *found) {
-            if (quorvex::IsEmlPath(file))
-                messages.push_back(file);
-        }
+        for (std::string &file : quorvex::FindEmlFiles(path))
+            messages.push_back(std::move(file));
     }
     return messages;
 }

@@ -1,5 +1,7 @@
 #include "emlfilter.h"
 
+#include "pathlogger.h"
+
 #include <algorithm>
 
 namespace quorvex {
@@ -26,6 +28,21 @@ bool IsEmlPath(std::string_view path)
     const std::string_view tail = path.substr(path.size() - kExtension.size());
     return std::equal(tail.begin(), tail.end(), kExtension.begin(),
                       [](char a, char b) { return asciiLower(a) == b; });
+}
+
+std::vector<std::string> FindEmlFiles(const std::string &folder)
+{
+    pathLogger logger;
+    logger.PathLogInit();
+    logger.setFullFileNamesOnly(true);
+    logger.LogPath(folder);
+    std::vector<std::string> found;
+    for (const std::string &path : *logger.fullFileNames()) {
+        if (IsEmlPath(path))
+            found.push_back(path);
+    }
+    logger.Terminate();
+    return found;
 }
 
 } // namespace quorvex

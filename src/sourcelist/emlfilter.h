@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex {
 
@@ -8,5 +10,10 @@ namespace quorvex {
 // both ends, its last four characters are ".eml" in any ASCII case. So "a.EML" and
 // "a.eml  " are accepted; "x.emlx", "x.eml.txt" and "eml" are not.
 bool IsEmlPath(std::string_view path);
+
+// Every file in the folder and the folders below it whose path passes IsEmlPath, in
+// the walker's order (the folder's own files first, then breadth first). Nothing when
+// the folder does not exist; throws WalkError when a folder cannot be listed.
+std::vector<std::string> FindEmlFiles(const std::string &folder);
 
 } // namespace quorvex
