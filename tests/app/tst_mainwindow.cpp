@@ -3,6 +3,7 @@
 #include "shellopen.h"
 #include "tempdir.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -90,6 +91,7 @@ private slots:
     void closeBox_closesWithoutAsking();
     void help_opensTheManual_andEmptyTargetDoesNothing();
     void addFolderThenConvert_endToEnd();
+    void listModel_keepsItsContractThroughAddsAndClears();
 
 private:
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -281,6 +283,31 @@ void TestMainWindow::addFolderThenConvert_endToEnd()
     const std::string mirror = dir / ("Out" + dir.path() + "/Mail/");
     QCOMPARE(test::readFile(mirror + "Mail.mbox"), record + record);
     QCOMPARE(test::readFile(mirror + "Sub/Sub.mbox"), record);
+}
+
+void TestMainWindow::listModel_keepsItsContractThroughAddsAndClears()
+{
+    QAbstractItemModel *model = m_window->grdFiles1->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    m_dialogs->files = {{QStringLiteral("/Mail/a.eml"), QStringLiteral("/Mail/b.eml"), QStringLiteral("/Mail/c.eml")}};
+    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("/Mail/b.eml"));
+    QCOMPARE(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 191));
+    QVERIFY(!model->index(3, 0).data().isValid());
+    QCOMPARE(m_window->lblCount1->text(), QStringLiteral("3 files"));
+
+    m_dialogs->answers = {MessageAnswer::Yes};
+    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 0).data().toString(), QString());
+    QCOMPARE(m_window->lblCount1->text(), QStringLiteral("0 files"));
+
+    m_dialogs->files = {{QStringLiteral("/Mail/d.eml")}};
+    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("/Mail/d.eml"));
 }
 
 QTEST_MAIN(TestMainWindow)
