@@ -1,5 +1,7 @@
 #include "pathlogger.h"
 
+#include "pathhelpers.h"
+
 #include <charconv>
 #include <limits>
 #include <stdexcept>
@@ -92,10 +94,7 @@ std::shared_ptr<Collection<std::string>> pathLogger::fullFileNames()
 
 std::string pathLogger::EnsureBackslash(const std::string &path)
 {
-    constexpr char kSeparator = '/';
-    if (!path.empty() && path.back() == kSeparator)
-        return path;
-    return path + kSeparator;
+    return EnsureTrailingSeparator(path);
 }
 
 // pathNames is the walk's queue: a folder is appended when found and listed when the
@@ -128,7 +127,7 @@ void pathLogger::LogPath(const std::string &path)
             if (!queued.insert(subfolder.id).second)
                 continue;
             folderCounter = incremented(folderCounter);
-            folders.Add(folder + subfolder.name + '/', keyFor(folderCounter));
+            folders.Add(folder + subfolder.name + separatorOf(kNativePathStyle), keyFor(folderCounter));
         }
 
         for (std::string &name : entries.files) {
