@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -92,6 +93,7 @@ private slots:
     void help_opensTheManual_andEmptyTargetDoesNothing();
     void addFolderThenConvert_endToEnd();
     void listModel_keepsItsContractThroughAddsAndClears();
+    void closingDuringARun_stopsBetweenRecords();
 
 private:
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -308,6 +310,33 @@ void TestMainWindow::listModel_keepsItsContractThroughAddsAndClears()
     QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("/Mail/d.eml"));
+}
+
+void TestMainWindow::closingDuringARun_stopsBetweenRecords()
+{
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    // A large first message keeps the run busy past the window's next event round.
+    std::string big = "From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n";
+    while (big.size() < 60u * 1024 * 1024)
+        big += std::string(1022, 'x') + "\r\n";
+    test::writeFile(dir / "Mail/Big/1.eml", big);
+    test::writeFile(dir / "Mail/Later/2.eml", "From: b@example.com\r\n\r\nsmall\r\n");
+    m_dialogs->files = {{root + QStringLiteral("/Mail/Big/1.eml"), root + QStringLiteral("/Mail/Later/2.eml")}};
+    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+
+    m_dialogs->folders = {root + QStringLiteral("/Out")};
+    QTimer::singleShot(20, m_window.get(), [this] { m_window->close(); });
+    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_dialogs->shown.isEmpty());
+    const std::string mirror = dir / ("Out" + dir.path() + "/Mail/");
+    QVERIFY2(!test::fileExists(mirror + "Later/Later.mbox"), "the run went on after the window closed");
+    if (test::fileExists(mirror + "Big/Big.mbox")) {
+        const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + big + "\r\n";
+        QVERIFY(test::readFile(mirror + "Big/Big.mbox") == record);
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
