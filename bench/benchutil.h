@@ -3,6 +3,7 @@
 // Timing helpers shared by the benchmark programs.
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -24,6 +25,13 @@ inline double timeOnce(const std::function<void()> &work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Two timings and what the second adds to the first; bench/commands_summary.py reads it.
+inline void report(const char *baseName, double base, const char *name, double measured)
+{
+    std::printf("%-26s %8.3f s\n%-26s %8.3f s  (%.3f s beyond, ratio %.3f)\n", baseName, base, name, measured,
+                measured - base, measured / base);
 }
 
 // Writes the page cache's dirty pages out before a timed run, so that the write-back

@@ -24,6 +24,7 @@ namespace {
 
 using namespace quorvex;
 using bench::best;
+using bench::report;
 using bench::timeOnce;
 
 class NullPort final : public WindowPort {
@@ -46,12 +47,6 @@ public:
     void setProgressCaption(const std::string &) override {}
     void yield() override {}
 };
-
-void report(const char *baseName, double base, const char *name, double measured)
-{
-    std::printf("%-22s %8.3f s\n%-22s %8.3f s  (%.3f s beyond, ratio %.3f)\n", baseName, base, name, measured,
-                measured - base, measured / base);
-}
 
 int benchWalk(const std::string &root, int runs)
 {

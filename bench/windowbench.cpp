@@ -30,6 +30,7 @@ namespace {
 
 using namespace quorvex;
 using bench::best;
+using bench::report;
 using bench::timeOnce;
 
 class ImmediateDialogs final : public DialogProvider {
@@ -52,11 +53,6 @@ void settleWindow()
     QEventLoop loop;
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-void report(const char *baseName, double base, const char *name, double measured)
-{
-    std::printf("%-26s %8.3f s\n%-26s %8.3f s  (ratio %.3f)\n", baseName, base, name, measured, measured / base);
 }
 
 int benchWalk(const std::string &root, int runs)

@@ -70,10 +70,6 @@ void SourceListModel::publish()
     }
 }
 
-void SourceListModel::rowAppended(int)
-{
-}
-
 void SourceListModel::rowChanged(int row)
 {
     if (row == 0)

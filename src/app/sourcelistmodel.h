@@ -24,7 +24,6 @@ public:
     void publish();
 
 private:
-    void rowAppended(int row) override;
     void rowChanged(int row) override;
     void listReset() override;
 

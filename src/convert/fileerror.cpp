@@ -13,7 +13,6 @@ std::string describe(FileError::Action action, const std::string &path, const st
     case FileError::Action::Read: verb = "Cannot read"; break;
     case FileError::Action::Open: verb = "Cannot open"; break;
     case FileError::Action::Write: verb = "Cannot write"; break;
-    case FileError::Action::Create: verb = "Cannot create"; break;
     }
     return std::string(verb) + " '" + path + "': " + reason;
 }

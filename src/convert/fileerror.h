@@ -10,7 +10,7 @@ namespace quorvex {
 // naming the path and the operating system's reason.
 class FileError final : public std::runtime_error {
 public:
-    enum class Action { Read, Open, Write, Create };
+    enum class Action { Read, Open, Write };
 
     FileError(Action action, std::string path, std::string reason);
 

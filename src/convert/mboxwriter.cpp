@@ -41,11 +41,6 @@ std::string SeparatorLine(std::string_view sender, double oleDate)
     return line;
 }
 
-void AppendWhole(const std::string &path, std::string_view bytes)
-{
-    AppendWhole(path, std::vector<std::string_view>{bytes});
-}
-
 void AppendWhole(const std::string &path, const std::vector<std::string_view> &pieces)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

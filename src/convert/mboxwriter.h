@@ -34,11 +34,9 @@ AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string
 // The separator line that starts a record, without its line break.
 std::string SeparatorLine(std::string_view sender, double oleDate);
 
-// Appends bytes to the end of the file with one write, creating the file if needed.
+// Appends the pieces, in order, to the end of the file, creating the file if needed.
 // If the write fails (disk full, file size limit, I/O error) the file is cut back to
 // its length before the call and FileError is thrown; nothing else is ever truncated.
-void AppendWhole(const std::string &path, std::string_view bytes);
-// The same for bytes given as pieces, written in order.
 void AppendWhole(const std::string &path, const std::vector<std::string_view> &pieces);
 
 } // namespace quorvex

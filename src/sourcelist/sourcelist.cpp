@@ -23,8 +23,6 @@ void SourceList::add(std::string path)
         throw std::length_error("The list cannot hold more files");
     m_rows.push_back(std::move(path));
     m_currentRow = rowCount() - 1;
-    if (m_observer)
-        m_observer->rowAppended(m_currentRow);
 }
 
 void SourceList::clear()

@@ -9,9 +9,10 @@ namespace quorvex {
 class SourceListObserver {
 public:
     virtual ~SourceListObserver() = default;
-    virtual void rowAppended(int row) = 0;     // a new last row
-    virtual void rowChanged(int row) = 0;      // a row's text changed
-    virtual void listReset() = 0;              // back to the one empty row
+    // New rows are not announced one by one: a view compares rowCount() with what it
+    // has shown.
+    virtual void rowChanged(int row) = 0; // a row's text changed
+    virtual void listReset() = 0;         // back to the one empty row
 };
 
 // The list of source files that the next conversion reads: one full path a row, in

@@ -63,10 +63,7 @@ TEST_F(AppendMessage, envelopeLineAndByteOrderMarkAreLeftOut)
 
 TEST_F(AppendMessage, emptyFileGivesSeparatorAndOneEmptyLine)
 {
-    const std::string path = source("empty.eml", "");
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    AppendMessageToMbox(mbox, path);
+    AppendMessageToMbox(mbox, source("empty.eml", ""));
     const std::string record = test::readFile(mbox);
     EXPECT_EQ(record.rfind("From MAILER-DAEMON ", 0), 0u) << record;
     EXPECT_EQ(record.substr(record.size() - 4), "\r\n\r\n");
