@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Everything the core asks of the file system and the process, in one small layer
+// with a POSIX side (filesystem_posix.cpp) and a Win32 side (filesystem_win32.cpp).
+// No other file of the project calls the operating system directly for these, and
+// no other file needs #ifdef for them.
+//
+// Paths are UTF-8 byte strings on every platform (on POSIX: bytes used as they are;
+// on Windows: converted to UTF-16 at each call, with the \\?\ prefix where a path is
+// too long for the plain form). Failures throw SystemError with the system's reason;
+// callers add the path and what they were doing (FileError, WalkError).
+
+namespace quorvex::platform {
+
+// A failure reported by the operating system. what() is the system's reason as a
+// short text ("Permission denied", "No space left on device"), without a path.
+class SystemError final : public std::runtime_error {
+public:
+    enum class Kind {
+        Other,
+        NotFound,       // ENOENT, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+        AccessDenied,   // EACCES, EPERM, ERROR_ACCESS_DENIED
+        NotRegularFile, // a folder, pipe, device or socket where a regular file is needed
+        IsLink,         // a symbolic link (reparse point) where none may be followed
+        TooLarge,       // EFBIG, file-size limit; or a file too large for memory
+        NoSpace,        // ENOSPC, EDQUOT, ERROR_DISK_FULL
+        LockTimeout,    // the exclusive lock could not be had in time
+    };
+
+    SystemError(Kind kind, std::string reason)
+        : std::runtime_error(reason)
+        , m_kind(kind)
+    {
+    }
+
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// A whole file read into memory, with its modification time.
+struct FileContents {
+    std::unique_ptr<char[]> buffer; // not zero-filled first: it is read into at once
+    std::size_t size = 0;
+    std::int64_t modificationTime = 0; // seconds since the Unix epoch, UTC
+
+    std::string_view bytes() const noexcept { return {buffer.get(), size}; }
+};
+
+// Reads a regular file in one go, at most limit bytes of it. Never blocks on a pipe
+// or device: anything that is not a regular file is refused (NotRegularFile). A file
+// too large for memory is TooLarge, never std::bad_alloc.
+FileContents ReadFileContents(const std::string &path, std::size_t limit);
+
+// An mbox file opened for appending records. Open never follows a symbolic link (a
+// reparse point on Windows) at the last level, never blocks, and accepts only a
+// regular file, creating it when missing. The file is closed when the object goes.
+class AppendFile {
+public:
+    virtual ~AppendFile() = default;
+
+    // Takes the exclusive advisory lock on the whole file (flock/fcntl on POSIX,
+    // LockFileEx on Windows), waiting at most timeout; throws LockTimeout after that.
+    // The lock is released by Unlock or when the object goes.
+    virtual void Lock(std::chrono::milliseconds timeout) = 0;
+    virtual void Unlock() noexcept = 0;
+
+    // The current length in bytes.
+    virtual std::uint64_t Size() = 0;
+
+    // Reads up to size bytes at offset; returns how many were read (fewer at the end).
+    virtual std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) = 0;
+
+    // Writes the pieces, in order, at the end of the file; returns only when all were
+    // written. On failure part of them may be in the file: the caller rolls back.
+    virtual void Append(const std::vector<std::string_view> &pieces) = 0;
+
+    // Cuts the file to length bytes.
+    virtual void Truncate(std::uint64_t length) = 0;
+
+    // Pushes written data to the file (a failure some file systems report only here,
+    // or at close). Called before the lock is released.
+    virtual void Flush() = 0;
+
+    AppendFile() = default;
+    AppendFile(const AppendFile &) = delete;
+    AppendFile &operator=(const AppendFile &) = delete;
+};
+
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path);
+
+// Makes the folder and every missing level above it (the behaviour of
+// MakeSureDirectoryPathExists). Returns nothing on success, else the system's reason
+// for the level that could not be made.
+std::optional<SystemError> MakeFolderPath(std::string_view folder);
+
+// Stop requests from outside: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl+C, Ctrl+Break
+// and closing the console on Windows. The handlers only record the request; work
+// checks it between records. Also makes a file-size limit an ordinary write error
+// (SIGXFSZ ignored). Safe to call more than once.
+void InstallStopRequestHandlers();
+bool StopRequested() noexcept;
+
+} // namespace quorvex::platform
