@@ -2,6 +2,7 @@
 // one; paths come in as UTF-8 and go through WidePath.
 #include "filesystem.h"
 
+#include "utf16.h"
 #include "win32support.h"
 
 #include <algorithm>

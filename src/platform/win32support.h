@@ -12,8 +12,8 @@ namespace quorvex::platform::win32 {
 
 // The UTF-16 path to hand to a wide Win32 call for a UTF-8 path: made full with
 // GetFullPathNameW (a relative path against the current folder, '/' as '\', "."
-// and ".." levels resolved, as the system would do anyway), then given the \\?\
-// form when it is too long for the plain one. Throws SystemError for an empty path,
+// and ".." levels resolved, as the system would do anyway), then given the long
+// form (\\?\ in front) when it is too long for the plain one. Throws SystemError for an empty path,
 // one that is not UTF-8 or one holding a NUL.
 std::wstring WidePath(const std::string &path);
 

@@ -18,6 +18,9 @@ std::u16string fromWide(std::wstring_view text)
     return std::u16string(text.begin(), text.end());
 }
 
+// Not in every SDK's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
 struct KnownError {
     DWORD code;
     SystemError::Kind kind;
@@ -38,7 +41,7 @@ constexpr KnownError kKnownErrors[] = {
     {ERROR_LOCK_VIOLATION, SystemError::Kind::Other, "Part of the file is locked by another program"},
     {ERROR_DISK_FULL, SystemError::Kind::NoSpace, "No space left on device"},
     {ERROR_HANDLE_DISK_FULL, SystemError::Kind::NoSpace, "No space left on device"},
-    {ERROR_DISK_QUOTA_EXCEEDED, SystemError::Kind::NoSpace, "Disk quota exceeded"},
+    {kErrorDiskQuotaExceeded, SystemError::Kind::NoSpace, "Disk quota exceeded"},
     {ERROR_FILE_TOO_LARGE, SystemError::Kind::TooLarge, "File too large"},
     {ERROR_NOT_ENOUGH_MEMORY, SystemError::Kind::TooLarge, "Not enough memory"},
     {ERROR_OUTOFMEMORY, SystemError::Kind::TooLarge, "Not enough memory"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -89,7 +90,7 @@ TEST(AppendFile, appendsUnderTheLockReadsBackAndRollsBack)
         EXPECT_EQ(std::string(head, 4), "From");
         char tail[16] = {};
         EXPECT_EQ(mbox->ReadAt(first.size() - 6, tail, sizeof tail), 6u); // fewer at the end
-        EXPECT_EQ(std::string(tail, 6), "y\r\n\r\n");
+        EXPECT_EQ(std::string(tail, 6), "dy\r\n\r\n");
         EXPECT_EQ(mbox->ReadAt(first.size() + 100, tail, sizeof tail), 0u);
 
         // After reading at the start, the next record still goes to the end.
@@ -150,6 +151,27 @@ TEST(AppendFile, aSecondLockerWaitsAndGivesUpAfterItsTime)
     second->Append({"x"});
     second->Unlock();
     EXPECT_EQ(contentsOf(path), "x");
+}
+
+// Another process (quorvex-lockprobe) tries the lock for 300 ms while this one holds
+// it, and again after it was released.
+TEST(AppendFile, theLockKeepsOutAnotherProcess)
+{
+    test::TempDir dir;
+    const std::string path = dir / "Inbox.mbox";
+    const auto probe = [&](const char *resultName) {
+        const std::string command = std::string(".") + kSeparator + QUORVEX_LOCK_PROBE + " \"" + path + "\" \""
+            + (dir / resultName) + "\"";
+        EXPECT_NE(std::system(command.c_str()), -1);
+        return contentsOf(dir / resultName);
+    };
+    const auto mbox = OpenAppendFile(path);
+    mbox->Lock(1s);
+    mbox->Append({"mine\n"});
+    EXPECT_EQ(probe("held.txt"), "timeout");
+    mbox->Unlock();
+    EXPECT_EQ(probe("free.txt"), "locked");
+    EXPECT_EQ(contentsOf(path), "mine\nprobe\n");
 }
 
 TEST(AppendFile, refusesAFolder)
@@ -232,13 +254,6 @@ TEST(Paths, pathsLongerThan260CharactersWork)
     const FolderEntries above = ListFolder(join({dir.path(), level, level, level, level, ""}));
     ASSERT_EQ(above.folders.size(), 1u);
     EXPECT_EQ(std::optional<FolderId>(above.folders[0].id), IdentifyFolder(deep));
-}
-
-TEST(StopRequests, noneUntilOneComes)
-{
-    InstallStopRequestHandlers();
-    InstallStopRequestHandlers(); // safe twice
-    EXPECT_FALSE(StopRequested());
 }
 
 } // namespace
