@@ -340,12 +340,12 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
     } catch (const SystemError &error) {
         return error;
     }
-    while (!full.empty() && full.back() == L'\\')
-        full.pop_back();
-    const std::u16string asUtf16(full.begin(), full.end());
-    std::size_t end = std::min(WindowsRootLength(asUtf16), full.size());
-    if (end == 0)
+    const std::size_t root = std::min(WindowsRootLength(std::u16string(full.begin(), full.end())), full.size());
+    if (root == 0)
         return SystemError(SystemError::Kind::NotFound, "The path has no drive or network share");
+    while (full.size() > root && full.back() == L'\\')
+        full.pop_back();
+    std::size_t end = root;
     // Level by level from the root, as MakeSureDirectoryPathExists does: a level that
     // exists (even one the user may not create, such as a drive's root) is passed.
     while (end < full.size()) {
@@ -365,6 +365,12 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
         }
         return ErrorFromCode(code);
     }
+    // Nothing was made when the path is a root: a drive or share that is not there.
+    const DWORD attributes = ::GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return SystemError(SystemError::Kind::NotRegularFile, "A file of that name is in the way");
     return std::nullopt;
 }
 

@@ -92,9 +92,13 @@ FolderEntries ListFolder(const std::string &folder)
     FolderEntries entries;
     if (first == INVALID_HANDLE_VALUE) {
         // A drive's root holds no "." and "..": an empty one has nothing to find.
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+        // (The same code for a folder that is not there, on some file systems.)
+        const DWORD code = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(folderPath.c_str());
+        if (code == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return entries;
-        throw LastError();
+        throw win32::ErrorFromCode(code);
     }
     const std::unique_ptr<void, FindCloser> find(first);
 
