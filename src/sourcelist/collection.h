@@ -107,7 +107,8 @@ private:
     {
         if (key.empty())
             return 0;
-        const std::size_t head = std::hash<std::string_view>()(key.substr(0, key.size() - 1));
+        // Widened first: on a 32-bit system size_t has no upper half to fold in.
+        const std::uint64_t head = std::hash<std::string_view>()(key.substr(0, key.size() - 1));
         return static_cast<std::uint32_t>(head ^ (head >> 32)) + static_cast<unsigned char>(key.back());
     }
 

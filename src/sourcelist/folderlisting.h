@@ -1,5 +1,7 @@
 #pragma once
 
+#include "folders.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,27 +14,17 @@ namespace quorvex {
 // tests can stand in a listing that fails where they want it to.
 class FolderListing {
 public:
-    // Identifies a folder after symbolic links are followed (device and inode on
-    // POSIX), so that a folder reached along several paths is recognised.
-    struct FolderId {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const FolderId &) const = default;
-    };
-
-    struct Subfolder {
-        std::string name;
-        FolderId id;
-    };
+    // Identifies a folder after links are followed (device and inode on POSIX,
+    // volume serial number and file index on Windows), so that a folder reached
+    // along several paths is recognised.
+    using FolderId = platform::FolderId;
+    using Subfolder = platform::Subfolder;
 
     // The direct content of one folder, each part sorted by name (byte-wise), so
     // that a walk gives the same order on every file system and every run.
     // Everything that is not a folder once links are followed counts as a file:
     // regular files, links to files, broken links, fifos, sockets, devices.
-    struct Entries {
-        std::vector<Subfolder> folders;
-        std::vector<std::string> files;
-    };
+    using Entries = platform::FolderEntries;
 
     virtual ~FolderListing() = default;
 
@@ -46,7 +38,8 @@ public:
     virtual Entries list(const std::string &folder) = 0;
 };
 
-// The listing of the real file system. Paths are byte strings used as they are.
+// The listing of the real file system, through the platform layer. Paths are UTF-8
+// byte strings.
 std::unique_ptr<FolderListing> makeFileSystemListing();
 
 } // namespace quorvex

@@ -16,7 +16,7 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::string &path() const noexcept { return m_path; }
-    // path() + "/" + relative
+    // path() + the platform's separator + relative
     std::string operator/(std::string_view relative) const;
 
 private:
@@ -29,12 +29,12 @@ void writeFile(const std::string &path, std::string_view bytes);
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 
-// Runs body in a child process that has given up root for the "nobody" user, so
+// (POSIX only.) Runs body in a child process that has given up root for the "nobody" user, so
 // that permission checks apply even when the tests run as root. Returns body's
 // result, or -1 when the child could not drop its privileges or died.
 int runAsUnprivileged(const std::function<int()> &body);
 
-// Runs body in a child process, for tests that change process-wide limits or
+// (POSIX only.) Runs body in a child process, for tests that change process-wide limits or
 // signal dispositions. Returns body's result, or -1 when the child died.
 int runInChildProcess(const std::function<int()> &body);
 

@@ -1,0 +1,387 @@
+// The Win32 side of the file-system and process layer. Every call is a wide (UTF-16)
+// one; paths come in as UTF-8 and go through WidePath.
+#include "filesystem.h"
+
+#include "utf16.h"
+#include "win32support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <thread>
+
+#include <windows.h>
+
+namespace quorvex::platform {
+
+using win32::ErrorFromCode;
+using win32::Handle;
+using win32::LastError;
+using win32::WidePath;
+
+namespace {
+
+constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL; // 1970-01-01 as a FILETIME
+
+std::int64_t unixSecondsOf(const FILETIME &time)
+{
+    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32)
+                                                         | time.dwLowDateTime)
+        - kUnixEpochIn100ns;
+    // Rounded towards the past, as st_mtime is.
+    return ticks >= 0 ? ticks / 10000000 : -((-ticks + 9999999) / 10000000);
+}
+
+bool isFolder(const std::wstring &path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+SystemError notRegular(const char *what)
+{
+    return SystemError(SystemError::Kind::NotRegularFile, what);
+}
+
+// Opening a folder as a file fails with "access denied": say what it really is.
+[[noreturn]] void throwOpenFailure(const std::wstring &widePath)
+{
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ACCESS_DENIED && isFolder(widePath))
+        throw notRegular("Is a directory");
+    throw ErrorFromCode(code);
+}
+
+// Refuses anything but a file on a disk: pipes, consoles, serial ports, printers.
+void requireDiskFile(HANDLE handle)
+{
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(handle);
+    if (type == FILE_TYPE_DISK)
+        return;
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+        throw LastError();
+    throw notRegular("Not a regular file");
+}
+
+// At most this much per ReadFile/WriteFile call (their counts are 32-bit).
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+class Win32AppendFile final : public AppendFile {
+public:
+    explicit Win32AppendFile(HANDLE handle) noexcept : m_handle(handle) {}
+    ~Win32AppendFile() override { Unlock(); }
+
+    void Lock(std::chrono::milliseconds timeout) override
+    {
+        if (m_locked)
+            return;
+        // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
+        // synchronous handle, so ask again and again until the time is up.
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            OVERLAPPED at{};
+            if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                             &at)) {
+                m_locked = true;
+                return;
+            }
+            const DWORD code = ::GetLastError();
+            if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
+                throw ErrorFromCode(code);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                throw SystemError(SystemError::Kind::LockTimeout, "The file is locked by another program");
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+
+    void Unlock() noexcept override
+    {
+        if (!m_locked)
+            return;
+        OVERLAPPED at{};
+        ::UnlockFileEx(m_handle.get(), 0, MAXDWORD, MAXDWORD, &at);
+        m_locked = false;
+    }
+
+    std::uint64_t Size() override
+    {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(m_handle.get(), &size))
+            throw LastError();
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            OVERLAPPED at{};
+            const std::uint64_t position = offset + done;
+            at.Offset = static_cast<DWORD>(position);
+            at.OffsetHigh = static_cast<DWORD>(position >> 32);
+            DWORD got = 0;
+            const DWORD want = static_cast<DWORD>(std::min(size - done, kMaxTransfer));
+            if (!::ReadFile(m_handle.get(), data + done, want, &got, &at)) {
+                if (::GetLastError() == ERROR_HANDLE_EOF)
+                    break;
+                throw LastError();
+            }
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
+    void Append(const std::vector<std::string_view> &pieces) override
+    {
+        // There is no gathering write for ordinary (buffered) files, and a WriteFile
+        // per piece would cost a system call for each changed line: the pieces are
+        // copied into one buffer, so that nearly every record takes one write.
+        std::size_t total = 0;
+        for (const std::string_view piece : pieces)
+            total += piece.size();
+        const std::size_t capacity = std::min(total, kBufferSize);
+        if (m_buffer.size() < capacity)
+            m_buffer.resize(capacity);
+        std::size_t filled = 0;
+        for (std::string_view piece : pieces) {
+            if (piece.size() >= kBufferSize) {
+                writeAtEnd(m_buffer.data(), filled);
+                filled = 0;
+                writeAtEnd(piece.data(), piece.size());
+                continue;
+            }
+            while (!piece.empty()) {
+                const std::size_t take = std::min(piece.size(), capacity - filled);
+                std::copy_n(piece.data(), take, m_buffer.data() + filled);
+                filled += take;
+                piece.remove_prefix(take);
+                if (filled == capacity) {
+                    writeAtEnd(m_buffer.data(), filled);
+                    filled = 0;
+                }
+            }
+        }
+        writeAtEnd(m_buffer.data(), filled);
+    }
+
+    void Truncate(std::uint64_t length) override
+    {
+        LARGE_INTEGER position{};
+        position.QuadPart = static_cast<LONGLONG>(length);
+        // SetEndOfFile cuts at the file pointer; it needs FILE_WRITE_DATA on Windows.
+        if (!::SetFilePointerEx(m_handle.get(), position, nullptr, FILE_BEGIN) || !::SetEndOfFile(m_handle.get()))
+            throw LastError();
+    }
+
+    void Flush() override
+    {
+        if (!::FlushFileBuffers(m_handle.get()))
+            throw LastError();
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = std::size_t(4) << 20;
+
+    // Writes at the end of the file whatever the file pointer says: an offset of
+    // all ones is the documented "append" position of WriteFile.
+    void writeAtEnd(const char *data, std::size_t size)
+    {
+        while (size > 0) {
+            OVERLAPPED at{};
+            at.Offset = MAXDWORD;
+            at.OffsetHigh = MAXDWORD;
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
+            if (!::WriteFile(m_handle.get(), data, chunk, &written, &at))
+                throw LastError();
+            if (written == 0)
+                throw ErrorFromCode(ERROR_WRITE_FAULT);
+            data += written;
+            size -= written;
+        }
+    }
+
+    Handle m_handle;
+    bool m_locked = false;
+    std::vector<char> m_buffer;
+};
+
+HANDLE openForAppend(const std::wstring &widePath, bool followReparsePoint)
+{
+    // FILE_APPEND_DATA for the records, FILE_WRITE_DATA because SetEndOfFile (the
+    // roll-back) needs it, FILE_READ_DATA for ReadAt. Others may read and write
+    // (another run waits for the lock); nobody may delete or rename it meanwhile.
+    return ::CreateFileW(widePath.c_str(),
+                         FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | (followReparsePoint ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+// Name surrogates are the reparse points that lead elsewhere: symbolic links and
+// junctions (mount points). Others (cloud placeholders, deduplicated files) are the
+// file itself, stored differently.
+bool isLinkTag(DWORD tag) noexcept
+{
+    return (tag & 0x20000000) != 0;
+}
+
+std::atomic<bool> g_stopRequested{false};
+
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        g_stopRequested = true;
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The system ends the process as soon as this returns (or after a few
+        // seconds): wait here, so that the work reaches the end of its record and
+        // the process ends from there.
+        g_stopRequested = true;
+        ::Sleep(INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+FileContents ReadFileContents(const std::string &path, std::size_t limit)
+{
+    const std::wstring widePath = WidePath(path);
+    Handle file(::CreateFileW(widePath.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        throwOpenFailure(widePath);
+    requireDiskFile(file.get());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info))
+        throw LastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
+
+    FileContents contents;
+    contents.modificationTime = unixSecondsOf(info.ftLastWriteTime);
+    const std::uint64_t expected = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // One byte more than the size tells at once whether the file ended there.
+    std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
+    try {
+        contents.buffer.reset(new char[capacity]);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == capacity) {
+                if (capacity >= limit)
+                    break;
+                // The file grew while being read.
+                const std::size_t larger = capacity > limit / 2 ? limit : capacity * 2 + 4096;
+                std::unique_ptr<char[]> grown(new char[larger]);
+                std::copy_n(contents.buffer.get(), filled, grown.get());
+                contents.buffer = std::move(grown);
+                capacity = larger;
+            }
+            DWORD got = 0;
+            const DWORD want = static_cast<DWORD>(std::min(capacity - filled, kMaxTransfer));
+            if (!::ReadFile(file.get(), contents.buffer.get() + filled, want, &got, nullptr))
+                throw LastError();
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        contents.size = filled;
+    } catch (const std::bad_alloc &) {
+        throw SystemError(SystemError::Kind::TooLarge, "The file is too large to be read into memory");
+    }
+    return contents;
+}
+
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
+{
+    const std::wstring widePath = WidePath(path);
+    Handle file(openForAppend(widePath, false));
+    if (!file.valid())
+        throwOpenFailure(widePath);
+    requireDiskFile(file.get());
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (isLinkTag(tagInfo.ReparseTag))
+            throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+        // Not a link: open the file the reparse point stands for.
+        file.reset(openForAppend(widePath, true));
+        if (!file.valid())
+            throwOpenFailure(widePath);
+        requireDiskFile(file.get());
+        if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+            throw LastError();
+    }
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
+    return std::make_unique<Win32AppendFile>(file.release());
+}
+
+std::optional<SystemError> MakeFolderPath(std::string_view folder)
+{
+    std::wstring full;
+    try {
+        full = WidePath(std::string(folder));
+    } catch (const SystemError &error) {
+        return error;
+    }
+    const std::size_t root = std::min(WindowsRootLength(std::u16string(full.begin(), full.end())), full.size());
+    if (root == 0)
+        return SystemError(SystemError::Kind::NotFound, "The path has no drive or network share");
+    while (full.size() > root && full.back() == L'\\')
+        full.pop_back();
+    std::size_t end = root;
+    // Level by level from the root, as MakeSureDirectoryPathExists does: a level that
+    // exists (even one the user may not create, such as a drive's root) is passed.
+    while (end < full.size()) {
+        end = full.find(L'\\', end + 1);
+        if (end == std::wstring::npos)
+            end = full.size();
+        // Each level keeps the \\?\ form of a long path (and needs none when short).
+        const std::wstring level = full.substr(0, end);
+        if (::CreateDirectoryW(level.c_str(), nullptr))
+            continue;
+        const DWORD code = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(level.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            return SystemError(SystemError::Kind::NotRegularFile, "A file of that name is in the way");
+        }
+        return ErrorFromCode(code);
+    }
+    // Nothing was made when the path is a root: a drive or share that is not there.
+    const DWORD attributes = ::GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return SystemError(SystemError::Kind::NotRegularFile, "A file of that name is in the way");
+    return std::nullopt;
+}
+
+void InstallStopRequestHandlers()
+{
+    static const bool installed = ::SetConsoleCtrlHandler(onConsoleControl, TRUE) != FALSE;
+    (void)installed;
+}
+
+bool StopRequested() noexcept
+{
+    return g_stopRequested;
+}
+
+} // namespace quorvex::platform

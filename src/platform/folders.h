@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Folder listing and folder identity for the folder walker: the part of the
+// platform layer with a POSIX side (folders_posix.cpp: readdir and stat) and a Win32
+// side (folders_win32.cpp: FindFirstFileExW and GetFileInformationByHandle).
+// Paths and names are UTF-8 byte strings. Failures throw SystemError (filesystem.h).
+
+namespace quorvex::platform {
+
+// Identifies a folder after links are followed, so that a folder reached along
+// several paths (symbolic links, junctions, bind mounts) is recognised: device and
+// inode on POSIX; volume serial number and file index on Windows.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderId &) const = default;
+};
+
+struct Subfolder {
+    std::string name;
+    FolderId id;
+};
+
+// The direct content of one folder, in the order the system gives it (callers sort).
+// Everything that is not a folder once links are followed counts as a file: regular
+// files, links to files, broken links, fifos, sockets, devices.
+struct FolderEntries {
+    std::vector<Subfolder> folders;
+    std::vector<std::string> files;
+};
+
+// The identity of the folder at path (links followed), or nothing when path is
+// empty, does not exist, is not a folder or cannot be examined.
+std::optional<FolderId> IdentifyFolder(const std::string &path);
+
+// Lists folder, whose path ends with a separator. Throws SystemError when the folder
+// cannot be listed, its listing breaks off, or an entry that may be a folder cannot
+// be examined.
+FolderEntries ListFolder(const std::string &folder);
+
+} // namespace quorvex::platform

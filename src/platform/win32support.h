@@ -1,0 +1,55 @@
+#pragma once
+
+// Helpers shared by the Win32 files of the platform layer. Windows only.
+
+#include "filesystem.h"
+
+#include <string>
+
+#include <windows.h>
+
+namespace quorvex::platform::win32 {
+
+// The UTF-16 path to hand to a wide Win32 call for a UTF-8 path: made full with
+// GetFullPathNameW (a relative path against the current folder, '/' as '\', "."
+// and ".." levels resolved, as the system would do anyway), then given the long
+// form (\\?\ in front) when it is too long for the plain one. Throws SystemError for an empty path,
+// one that is not UTF-8 or one holding a NUL.
+std::wstring WidePath(const std::string &path);
+
+// The error for a Win32 error code: its kind, and a short English text for the
+// common codes (the same words as on POSIX where the fault is the same), else the
+// system's own text with the code.
+SystemError ErrorFromCode(DWORD code);
+
+// ErrorFromCode(GetLastError()).
+SystemError LastError();
+
+// Closes a handle when it goes.
+class Handle final {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) noexcept : m_handle(handle) {}
+    ~Handle() { reset(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    HANDLE get() const noexcept { return m_handle; }
+    bool valid() const noexcept { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    HANDLE release() noexcept
+    {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
+    {
+        if (valid())
+            ::CloseHandle(m_handle);
+        m_handle = handle;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+} // namespace quorvex::platform::win32

@@ -1,0 +1,113 @@
+#include "win32support.h"
+
+#include "utf16.h"
+
+#include <string_view>
+
+namespace quorvex::platform::win32 {
+
+namespace {
+
+std::wstring toWide(std::u16string_view text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::u16string fromWide(std::wstring_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// Not in every SDK's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+struct KnownError {
+    DWORD code;
+    SystemError::Kind kind;
+    const char *text;
+};
+
+// English like every other text of the program, and the words of the POSIX side
+// where the fault is the same, so that a failure reads alike on both systems.
+constexpr KnownError kKnownErrors[] = {
+    {ERROR_FILE_NOT_FOUND, SystemError::Kind::NotFound, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, SystemError::Kind::NotFound, "No such file or directory"},
+    {ERROR_BAD_NETPATH, SystemError::Kind::NotFound, "The network path was not found"},
+    {ERROR_BAD_NET_NAME, SystemError::Kind::NotFound, "The network name was not found"},
+    {ERROR_INVALID_DRIVE, SystemError::Kind::NotFound, "No such drive"},
+    {ERROR_ACCESS_DENIED, SystemError::Kind::AccessDenied, "Permission denied"},
+    {ERROR_WRITE_PROTECT, SystemError::Kind::AccessDenied, "The disk is write-protected"},
+    {ERROR_SHARING_VIOLATION, SystemError::Kind::Other, "The file is in use by another program"},
+    {ERROR_LOCK_VIOLATION, SystemError::Kind::Other, "Part of the file is locked by another program"},
+    {ERROR_DISK_FULL, SystemError::Kind::NoSpace, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, SystemError::Kind::NoSpace, "No space left on device"},
+    {kErrorDiskQuotaExceeded, SystemError::Kind::NoSpace, "Disk quota exceeded"},
+    {ERROR_FILE_TOO_LARGE, SystemError::Kind::TooLarge, "File too large"},
+    {ERROR_NOT_ENOUGH_MEMORY, SystemError::Kind::TooLarge, "Not enough memory"},
+    {ERROR_OUTOFMEMORY, SystemError::Kind::TooLarge, "Not enough memory"},
+    {ERROR_INVALID_NAME, SystemError::Kind::Other, "The name is not valid on Windows"},
+    {ERROR_FILENAME_EXCED_RANGE, SystemError::Kind::Other, "File name too long"},
+    {ERROR_DIRECTORY, SystemError::Kind::Other, "Not a directory"},
+    {ERROR_ALREADY_EXISTS, SystemError::Kind::Other, "File exists"},
+    {ERROR_FILE_EXISTS, SystemError::Kind::Other, "File exists"},
+    {ERROR_NOT_READY, SystemError::Kind::Other, "The drive is not ready"},
+    {ERROR_CRC, SystemError::Kind::Other, "Input/output error"},
+    {ERROR_IO_DEVICE, SystemError::Kind::Other, "Input/output error"},
+    {ERROR_NETNAME_DELETED, SystemError::Kind::Other, "The network connection was lost"},
+    {ERROR_NOT_SUPPORTED, SystemError::Kind::Other, "Operation not supported"},
+    {ERROR_CANT_ACCESS_FILE, SystemError::Kind::AccessDenied, "The file cannot be accessed"},
+};
+
+std::string systemText(DWORD code)
+{
+    wchar_t buffer[512];
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                    buffer, sizeof buffer / sizeof buffer[0], nullptr);
+    while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '
+                          || buffer[length - 1] == L'.'))
+        --length;
+    std::string text = length > 0 ? Utf16ToUtf8(fromWide(std::wstring_view(buffer, length))) : "System error";
+    return text + " (error " + std::to_string(code) + ")";
+}
+
+} // namespace
+
+std::wstring WidePath(const std::string &path)
+{
+    if (path.empty())
+        throw SystemError(SystemError::Kind::NotFound, "The path is empty");
+    const std::u16string utf16 = Utf8ToUtf16(path);
+    if (utf16.find(u'\0') != std::u16string::npos)
+        throw SystemError(SystemError::Kind::Other, "The name is not valid on Windows");
+    if (utf16.rfind(u"\\\\?\\", 0) == 0)
+        return toWide(utf16);
+    const std::wstring given = toWide(utf16);
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            throw LastError();
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    return toWide(LongPathForm(fromWide(full)));
+}
+
+SystemError ErrorFromCode(DWORD code)
+{
+    for (const KnownError &known : kKnownErrors) {
+        if (known.code == code)
+            return SystemError(known.kind, known.text);
+    }
+    return SystemError(SystemError::Kind::Other, systemText(code));
+}
+
+SystemError LastError()
+{
+    return ErrorFromCode(::GetLastError());
+}
+
+} // namespace quorvex::platform::win32

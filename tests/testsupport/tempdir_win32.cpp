@@ -1,0 +1,82 @@
+// The Windows side of the test support: the same helpers, with UTF-8 paths converted
+// to UTF-16 for every call (std::filesystem would read a narrow path in the ANSI code
+// page). runAsUnprivileged and runInChildProcess have no Windows form.
+#include "tempdir.h"
+
+#include "utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace quorvex::test {
+
+namespace {
+
+std::filesystem::path widePath(std::string_view utf8)
+{
+    const std::u16string utf16 = platform::Utf8ToUtf16(utf8);
+    return std::filesystem::path(std::wstring(utf16.begin(), utf16.end()));
+}
+
+std::string utf8Of(const std::filesystem::path &path)
+{
+    const std::wstring &wide = path.native();
+    return platform::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / ("quorvex-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            m_path = utf8Of(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    std::filesystem::remove_all(widePath(m_path), error);
+}
+
+std::string TempDir::operator/(std::string_view relative) const
+{
+    return m_path + "\\" + std::string(relative);
+}
+
+void writeFile(const std::string &path, std::string_view bytes)
+{
+    const std::filesystem::path wide = widePath(path);
+    std::error_code error;
+    std::filesystem::create_directories(wide.parent_path(), error);
+    std::ofstream out(wide, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << "cannot create " << path;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out) << "cannot write " << path;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(widePath(path), std::ios::binary);
+    EXPECT_TRUE(in) << "cannot read " << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::exists(widePath(path), error);
+}
+
+} // namespace quorvex::test
