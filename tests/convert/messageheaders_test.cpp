@@ -188,6 +188,53 @@ TEST(SeparatorSender, longAddressIsCutAtACharacterBoundary)
     }
 }
 
+// Header blocks of 256 KiB built to make a careless reader recurse or rescan: they
+// must read (the fuzz corpus holds the same shapes; bench/headerbench times them).
+TEST(HostileHeaders, readWholeWithoutRecursionOrRescans)
+{
+    const std::size_t half = 60 * 1024;
+    struct Case {
+        const char *name;
+        std::string message;
+        const char *sender;
+        const char *date;
+    } cases[] = {
+        {"nestedComments",
+         "From: " + std::string(half, '(') + "x" + std::string(half, ')') + " <ann@example.com>\r\nDate: " +
+             std::string(half, '(') + std::string(half, ')') + "Thu, 16 Apr 2020 16:25:39 -0500\r\n",
+         "ann@example.com", "Thu Apr 16 21:25:39 2020"},
+        {"unclosedNestedComments", "From: " + std::string(200 * 1024, '(') + "\r\nDate: (((\r\n", "MAILER-DAEMON",
+         kFileTimeText},
+        {"strayClosingParentheses", "From: " + std::string(200 * 1024, ')') + "ann@example.com\r\n",
+         "ann@example.com", kFileTimeText},
+        {"twoHundredThousandColons", "From: " + std::string(200000, ':') + "\r\n", "MAILER-DAEMON", kFileTimeText},
+        {"hundredThousandAddressesWithoutAddress", [] {
+             std::string m = "From: ";
+             for (int i = 0; i < 100000; ++i)
+                 m += ":;";
+             return m + " ann@example.com\r\n";
+         }(),
+         "ann@example.com", kFileTimeText},
+        {"longFoldedLines", [] {
+             std::string m = "Received: from a by b;\r\n";
+             for (int i = 0; i < 200; ++i)
+                 m += " " + std::string(998, 'x') + "\r\n";
+             m += " Thu, 16 Apr 2020 16:25:39 +0000\r\nFrom: Ann\r\n";
+             for (int i = 0; i < 50; ++i)
+                 m += " " + std::string(998, 'y') + "\r\n";
+             return m + " <ann@example.com>\r\n";
+         }(),
+         "ann@example.com", "Thu Apr 16 16:25:39 2020"},
+        {"unclosedQuotedString", "From: \"" + std::string(200 * 1024, 'a') + "\r\n", "MAILER-DAEMON", kFileTimeText},
+    };
+    for (const Case &c : cases) {
+        MessageHeaders headers;
+        headers.LoadFromBytes(c.message, kFileTime);
+        EXPECT_EQ(headers.SenderAddress(), c.sender) << c.name;
+        EXPECT_EQ(FormatMboxDate(headers.Date()), c.date) << c.name;
+    }
+}
+
 TEST(MessageHeadersLoad, readsTheFile_andFallsBackToItsModificationTime)
 {
     test::TempDir dir;
