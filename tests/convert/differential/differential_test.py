@@ -160,6 +160,13 @@ def address_form(rng):
         ("punycode", f"{local}@xn--bcher-kva.example", f"{local}@xn--bcher-kva.example"),
         ("raw8bit", f"J\u00f6rg <j\u00f6rg@b\u00fccher.example>", "j\u00f6rg@b\u00fccher.example"),
         ("nul", f"<a\u0000{local}@{domain}>", f"a-{local}@{domain}"),
+        # Shapes where the readers choose differently; None: no address here, so the
+        # sender comes from Return-Path.
+        ("quotedNameOnly", '"Ann Lee"', None),
+        ("encodedWordOnly", "=?UTF-8?B?SsO2cmc=?=", None),
+        ("nameThenBareAddress", f"Ann Lee {addr}", addr),
+        ("wordsInAngles", f"<Ann {addr}>", addr),
+        ("emptyDomainThenAddress", f"{local}@ , {other}", local),
     ]
     name, value, expected = rng.choice(forms)
     if name == "domainLiteral":
@@ -231,8 +238,11 @@ def generate(count, seed, gen_corpus_path):
             lines.append("Subject: test")
             rng.shuffle(lines)
             raw = ("\r\n".join(lines) + "\r\n\r\nbody\r\n").encode("utf-8")
+            if a_expected is None:
+                return_path = re.search(r"Return-Path: <([^>]*)>", "\n".join(lines))
+                a_expected = return_path.group(1) if return_path else None
             form = {"address": a_form, "date": d_form,
-                    "expected": {"sender": separator_token(a_expected), "date": d_expected}}
+                    "expected": {"sender": a_expected and separator_token(a_expected), "date": d_expected}}
         framing, raw = envelope(rng, raw)
         form["framing"] = framing
         cases.append((form, raw))
@@ -307,7 +317,7 @@ def python_reading(raw):
 
 
 # ---- known differences ------------------------------------------------------------------
-# Each row: the oracle, the value, the forms (a regular expression on the case's form
+# Each row: the oracle(s), the value, the forms (a regular expression on the case's form
 # name), why we differ, and a check of what the oracle gave instead (ours, theirs, case);
 # a disagreement counts as known only when the check holds.
 
@@ -410,13 +420,25 @@ KNOWN_DIFFERENCES = [
     {"oracle": "gmime", "field": "date", "forms": "gmtOffset", "check": local_time_as_utc,
      "reason": "GMime reads GMT and drops the +hhmm behind it"},
     {"oracle": "gmime", "field": "date", "forms": "zoneOutOfRange", "check": read_what_we_reject,
-     "reason": "GMime takes zone minutes of 60-99; we reject the date (zone beyond +-9959 rules)"},
+     "reason": "GMime takes zone minutes of 60-99; minutes of 60 or more make the date unreadable to us"},
     {"oracle": "gmime", "field": "sender", "forms": "nul", "check": cut_at_nul,
      "reason": "GMime ends the address at a NUL; we keep the bytes and write the NUL as '-'"},
     {"oracle": "gmime", "field": "sender", "forms": "punycode", "check": punycode_decoded,
      "reason": "GMime decodes a punycode domain to UTF-8; we keep the address as written"},
     {"oracle": "gmime", "field": "date", "forms": "corpus12Hour", "check": meridiem_ignored,
      "reason": "GMime ignores AM/PM in the 12-hour dates some clients write"},
+    # Malformed address fields, where we choose differently from GMime.
+    {"oracle": "gmime|python", "field": "sender", "forms": "quotedNameOnly|encodedWordOnly",
+     "check": lambda ours, theirs, raw: theirs is not None and b"@" not in theirs and ours != theirs,
+     "reason": "a lone quoted string or encoded word is a display name to us (we fall back to "
+               "Return-Path); GMime and getaddresses take it for an address without a domain"},
+    {"oracle": "gmime", "field": "sender", "forms": "nameThenBareAddress|wordsInAngles",
+     "check": lambda ours, theirs, raw: b"@" in ours and theirs != ours,
+     "reason": "words before an addr-spec: we take the addr-spec, GMime rejects the mailbox"},
+    {"oracle": "gmime|python", "field": "sender", "forms": "emptyDomainThenAddress",
+     "check": lambda ours, theirs, raw: b"@" not in ours and theirs is not None and b"@" in theirs,
+     "reason": "'ann@' with nothing after: we keep the local part like an address without a "
+               "domain; GMime and getaddresses skip to the next address"},
     # Python's email.utils: a simpler reader than RFC 5322 asks for.
     {"oracle": "python", "field": "date", "forms": "twoDigitYear", "check": century_later,
      "reason": "parsedate_tz follows POSIX (69-99 are 19xx), not RFC 5322 (50-99)"},
@@ -438,6 +460,9 @@ KNOWN_DIFFERENCES = [
     {"oracle": "python", "field": "sender", "forms": "corpusAddressAsName",
      "check": lambda ours, theirs, raw: theirs == b"'" + ours + b"'",
      "reason": "'a@b' <a@b>: getaddresses takes the unquoted name for the address, quotes and all"},
+    {"oracle": "python", "field": "sender", "forms": "nameThenBareAddress|wordsInAngles",
+     "check": lambda ours, theirs, raw: theirs is not None and theirs.endswith(b"-" + ours),
+     "reason": "words before an addr-spec: getaddresses runs them into the local part (Ann Lee x@y)"},
     {"oracle": "python", "field": "sender", "forms": "route",
      "check": lambda ours, theirs, raw: theirs is not None and theirs.startswith(b"@"),
      "reason": "getaddresses gives the obsolete route's last relay instead of the address"},
@@ -449,7 +474,7 @@ KNOWN_DIFFERENCES = [
 
 def explain(oracle, field, case_form, ours, theirs, raw):
     for row in KNOWN_DIFFERENCES:
-        if row["oracle"] == oracle and row["field"] == field and re.fullmatch(row["forms"], case_form) \
+        if re.fullmatch(row["oracle"], oracle) and row["field"] == field and re.fullmatch(row["forms"], case_form) \
                 and row["check"](ours, theirs, raw):
             return row
     return None
