@@ -234,6 +234,8 @@ private:
         m_hasTime = true;
         m_invalid = hour.digits > 2 || minute.digits > 2 || second.digits > 2 || hour.value > 23 ||
                     minute.value > 59 || second.value > 60;
+        if (m_invalid)
+            return;
         m_seconds = hour.value * 3600 + minute.value * 60 + second.value;
         m_hour = hour.value;
     }

@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"noYear", "Thu, 16 Apr 16:25:39 +0000", nullptr},
                     DateCase{"noTime", "Thu, 16 Apr 2020", nullptr},
                     DateCase{"noMonth", "16 2020 16:25:39 +0000", nullptr},
-                    DateCase{"hugeNumbers", "99999999999999999999 Apr 2020 16:25:39", nullptr}),
+                    DateCase{"hugeNumbers", "99999999999999999999 Apr 2020 16:25:39", nullptr},
+                    DateCase{"hugeTimeFields", "16 Apr 2020 144444444:99999999999:9999999999", nullptr},
+                    DateCase{"hugeZone", "16 Apr 2020 16:25:39 +99999999999", nullptr}),
     caseName);
 
 } // namespace
