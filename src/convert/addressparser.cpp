@@ -213,7 +213,7 @@ public:
             } else if (token.is('.')) {
                 m_local.addDot();
             } else if (token.is('@')) {
-                if (auto address = addrSpecAfterAt())
+                if (auto address = addressAfterAt())
                     return address;
             } else if (token.is('<')) {
                 if (auto address = angleAddress())
@@ -236,7 +236,7 @@ private:
     // local-part "@" domain, the local part read so far. Empty when the mailbox turns
     // out to have no address, or when an angle address follows ("ann@x <b@y>": the
     // first is a display name that was not quoted).
-    std::optional<std::string> addrSpecAfterAt()
+    std::optional<std::string> addressAfterAt()
     {
         std::string domain = readDomain();
         if (m_tokens.peek().is('<')) {
@@ -280,7 +280,7 @@ private:
         }
     }
 
-    // After '<': an optional obsolete route ("@relay1,@relay2:"), then the addr-spec, up
+    // After '<': an optional obsolete route ("@relay1,@relay2:"), then the address, up
     // to '>' (or the end of the value, when it is missing). Empty for "<>".
     std::optional<std::string> angleAddress()
     {

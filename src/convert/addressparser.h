@@ -6,12 +6,12 @@
 
 namespace quorvex {
 
-// The bare address (addr-spec) of the first mailbox in an address field's value, by
+// The bare address (local@domain) of the first mailbox in an address field's value, by
 // RFC 5322 section 3.4 with the obsolete forms of section 4.4, read leniently:
 // - display names as atoms, quoted strings or encoded words (skipped, never decoded);
 // - angle addresses, with an obsolete route dropped (<@relay1,@relay2:user@host>);
 // - comments (nested) and folding white space anywhere, also between the tokens of an
-//   addr-spec ("john . doe @ example . com" gives "john.doe@example.com");
+//   address ("john . doe @ example . com" gives "john.doe@example.com");
 // - quoted local parts and domain literals as written, quotes and brackets included;
 // - groups: their first member with an address; an empty group or a member without an
 //   address ("<>") is passed over;

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"quotedLocalPart", "\"ann lee\"@example.com", "\"ann lee\"@example.com"},
         AddressCase{"quotedLocalPartWithAt", "<\"a@b\"@example.com>", "\"a@b\"@example.com"},
         AddressCase{"domainLiteral", "ann@[192.0.2.1]", "ann@[192.0.2.1]"},
-        AddressCase{"spacedAddrSpec", "john . doe @ example . com", "john.doe@example.com"},
+        AddressCase{"spacedAddress", "john . doe @ example . com", "john.doe@example.com"},
         AddressCase{"foldedBetweenTokens", "Ann\r\n <ann\r\n @example.com>", "ann@example.com"},
         AddressCase{"groupFirstMember", "Team: a@x.com, b@y.com;", "a@x.com"},
         AddressCase{"emptyGroupThenMailbox", "none:;, b@y.com", "b@y.com"},

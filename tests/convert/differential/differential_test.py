@@ -148,7 +148,7 @@ def address_form(rng):
         ("commentName", f"{addr} (Ann Lee)", addr),
         ("quotedLocal", f'"ann lee"@{domain}', f'"ann-lee"@{domain}'),
         ("domainLiteral", f"{local}@[192.0.2.{rng.randint(1, 254)}]", f"{local}@[192.0.2.X]"),
-        ("spacedAddrSpec", " . ".join(local.split(".")) + " @ " + " . ".join(domain.split(".")), addr),
+        ("spacedAddress", " . ".join(local.split(".")) + " @ " + " . ".join(domain.split(".")), addr),
         ("group", f"Team: {addr}, {other};", addr),
         ("emptyGroupThen", f"Undisclosed recipients:;, {addr}", addr),
         ("groupFirstNoAddress", f"Team: Ann <>, {addr};", addr),
@@ -177,9 +177,9 @@ def address_form(rng):
 # ---- cases ------------------------------------------------------------------------------
 
 def load_corpus_generator(path):
-    spec = importlib.util.spec_from_file_location("gen_corpus", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("gen_corpus", path)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
@@ -434,7 +434,7 @@ KNOWN_DIFFERENCES = [
                "Return-Path); GMime and getaddresses take it for an address without a domain"},
     {"oracle": "gmime", "field": "sender", "forms": "nameThenBareAddress|wordsInAngles",
      "check": lambda ours, theirs, raw: b"@" in ours and theirs != ours,
-     "reason": "words before an addr-spec: we take the addr-spec, GMime rejects the mailbox"},
+     "reason": "words before a bare address: we take the address, GMime rejects the mailbox"},
     {"oracle": "gmime|python", "field": "sender", "forms": "emptyDomainThenAddress",
      "check": lambda ours, theirs, raw: b"@" not in ours and theirs is not None and b"@" in theirs,
      "reason": "'ann@' with nothing after: we keep the local part like an address without a "
@@ -462,7 +462,7 @@ KNOWN_DIFFERENCES = [
      "reason": "'a@b' <a@b>: getaddresses takes the unquoted name for the address, quotes and all"},
     {"oracle": "python", "field": "sender", "forms": "nameThenBareAddress|wordsInAngles",
      "check": lambda ours, theirs, raw: theirs is not None and theirs.endswith(b"-" + ours),
-     "reason": "words before an addr-spec: getaddresses runs them into the local part (Ann Lee x@y)"},
+     "reason": "words before a bare address: getaddresses runs them into the local part (Ann Lee x@y)"},
     {"oracle": "python", "field": "sender", "forms": "route",
      "check": lambda ours, theirs, raw: theirs is not None and theirs.startswith(b"@"),
      "reason": "getaddresses gives the obsolete route's last relay instead of the address"},
