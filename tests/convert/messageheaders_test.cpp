@@ -173,11 +173,17 @@ TEST(SeparatorSender, longAddressIsCutAtACharacterBoundary)
     } cases[] = {
         {"ascii", std::string(2000, 'a'), MessageHeaders::kSenderLimit},
         // A two-byte character straddling the limit is left out whole.
-        {"utf8Straddling", std::string(MessageHeaders::kSenderLimit - 1, 'a') + std::string(300, '\xC3') ,
-         MessageHeaders::kSenderLimit},
-        {"utf8Character", std::string(MessageHeaders::kSenderLimit - 1, 'a') + "\xC3\xA9" + std::string(100, 'b'),
+        {"utf8CharacterStraddling",
+         std::string(MessageHeaders::kSenderLimit - 1, 'a') + "\xC3\xA9" + std::string(100, 'b'),
          MessageHeaders::kSenderLimit - 1},
-        {"notUtf8", std::string(MessageHeaders::kSenderLimit - 4, 'a') + std::string(100, '\x80'),
+        {"utf8CharacterEndingAtTheLimit",
+         std::string(MessageHeaders::kSenderLimit - 2, 'a') + "\xC3\xA9" + std::string(100, 'b'),
+         MessageHeaders::kSenderLimit},
+        {"fourByteCharacterStraddling",
+         std::string(MessageHeaders::kSenderLimit - 2, 'a') + "\xF0\x9F\x98\x80" + std::string(100, 'b'),
+         MessageHeaders::kSenderLimit - 2},
+        // Bytes that are not UTF-8: cut at the limit all the same.
+        {"continuationBytesOnly", std::string(MessageHeaders::kSenderLimit - 4, 'a') + std::string(100, '\x80'),
          MessageHeaders::kSenderLimit},
     };
     for (const Case &c : cases) {
