@@ -1,7 +1,10 @@
-// libFuzzer target: arbitrary bytes as a message file, through the header reader and
-// the record transform. Besides crashes and sanitizer reports it checks the
+// libFuzzer target: arbitrary bytes as a message file, through the header reader (and
+// its address and date parsers on the raw bytes as a field value) and the record
+// transform. Besides crashes and sanitizer reports it checks the
 // promises the mbox format depends on, against a plain reference transform.
 
+#include "addressparser.h"
+#include "dateparser.h"
 #include "messageheaders.h"
 #include "oledate.h"
 #include "recordtext.h"
@@ -68,11 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     quorvex::MessageHeaders headers;
     headers.LoadFromBytes(file, 0);
     const std::string &sender = headers.SenderAddress();
-    check(!sender.empty());
+    check(!sender.empty() && sender.size() <= quorvex::MessageHeaders::kSenderLimit);
     for (unsigned char c : sender)
         check(c > 0x20 && c != 0x7f);
     const std::string date = quorvex::FormatMboxDate(headers.Date());
     check(date.size() == 24);
+
+    // The parsers on the whole input as one field value: an address is never empty nor
+    // made up, a date lies within the years 1000 to 9999 give or take the zone.
+    if (const auto address = quorvex::FirstMailboxAddress(file))
+        check(!address->empty() && address->size() <= file.size());
+    if (const auto unixTime = quorvex::ParseHeaderDate(file)) {
+        constexpr std::int64_t kYear1000 = -30610224000;
+        constexpr std::int64_t kYear10000 = 253402300800;
+        constexpr std::int64_t kLargestZone = (99 * 60 + 59) * 60;
+        check(*unixTime >= kYear1000 - kLargestZone && *unixTime < kYear10000 + kLargestZone);
+    }
 
     const std::string_view text = file.substr(quorvex::MessageTextStart(file));
     std::string record;
