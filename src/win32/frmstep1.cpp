@@ -236,7 +236,7 @@ void frmStep1::createControls()
     ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
     ::SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
 
-    ListView_SetExtendedListViewStyle(grdFiles1, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+    ListView_SetExtendedListViewStyle(grdFiles1, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     ListView_SetBkColor(grdFiles1, kWhite);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH;

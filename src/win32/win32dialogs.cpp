@@ -4,6 +4,7 @@
 #include "utf16.h"
 
 #include <cderr.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
@@ -146,6 +147,47 @@ MessageAnswer SystemDialogs::message(HWND owner, const std::string &text, int st
     case IDYES: return MessageAnswer::Yes;
     case IDNO: return MessageAnswer::No;
     default: return (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+}
+
+Win32Dialogs::SkipChoice SystemDialogs::askToSkip(HWND owner, const std::string &text, const std::string &title)
+{
+    std::wstring content = Wide(text);
+    const std::wstring caption = Wide(title);
+    // TaskDialogIndirect exists in version 6 of the common controls only, which the
+    // manifest asks for; it is looked up so that the program starts without it too.
+    using TaskDialogCall = HRESULT(WINAPI *)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
+    const HMODULE controls = ::GetModuleHandleW(L"comctl32.dll");
+    const auto taskDialog = controls ? reinterpret_cast<TaskDialogCall>(reinterpret_cast<void *>(
+                                           ::GetProcAddress(controls, "TaskDialogIndirect")))
+                                     : nullptr;
+    if (taskDialog) {
+        const TASKDIALOG_BUTTON buttons[] = {
+            {kSkipButton, L"&Skip"}, {kSkipAllButton, L"Skip &All"}, {kStopButton, L"S&top"}};
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof config;
+        config.hwndParent = owner;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+        config.pszWindowTitle = caption.c_str();
+        config.pszMainIcon = TD_WARNING_ICON;
+        config.pszContent = content.c_str();
+        config.cButtons = 3;
+        config.pButtons = buttons;
+        config.nDefaultButton = kSkipButton;
+        int pressed = 0;
+        if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) {
+            switch (pressed) {
+            case kSkipButton: return SkipChoice::Skip;
+            case kSkipAllButton: return SkipChoice::SkipAll;
+            default: return SkipChoice::Stop;
+            }
+        }
+    }
+    content += L"\r\n\r\nYes: skip this message. No: skip every message that fails this way. Cancel: stop.";
+    switch (::MessageBoxW(owner, content.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: return SkipChoice::Skip;
+    case IDNO: return SkipChoice::SkipAll;
+    default: return SkipChoice::Stop;
     }
 }
 

@@ -25,6 +25,11 @@ public:
 
     // A message box owned by owner; style as MessageStyle combines it.
     virtual MessageAnswer message(HWND owner, const std::string &text, int style, const std::string &title) = 0;
+
+    // The report of a message that could not be converted, owned by owner, answered
+    // with skip, skip all or stop (Escape and the close box stop).
+    enum class SkipChoice { Skip, SkipAll, Stop };
+    virtual SkipChoice askToSkip(HWND owner, const std::string &text, const std::string &title) = 0;
 };
 
 // GetOpenFileNameW, SHBrowseForFolderW and MessageBoxW.
@@ -38,6 +43,14 @@ public:
     OpenFileResult chooseOpenFiles(HWND owner, const OpenFileRequest &request) override;
     std::string chooseFolder(HWND owner, const std::string &title) override;
     MessageAnswer message(HWND owner, const std::string &text, int style, const std::string &title) override;
+    // A task dialog with the buttons "Skip", "Skip All" and "Stop" (common controls
+    // version 6); where there is none, a Yes/No/Cancel box that says which is which.
+    SkipChoice askToSkip(HWND owner, const std::string &text, const std::string &title) override;
+
+    // The task dialog's button identifiers.
+    static constexpr int kSkipButton = 1001;
+    static constexpr int kSkipAllButton = 1002;
+    static constexpr int kStopButton = 1003;
 };
 
 // The full paths an open-file dialog's wide result names, in its order: buffer holds

@@ -39,6 +39,7 @@ public:
     std::deque<OpenFileResult> files;
     std::deque<std::string> folders;
     std::deque<MessageAnswer> answers;
+    std::deque<SkipChoice> skipChoices;
     std::function<void(const Shown &)> onMessage;
     std::vector<Shown> shown;
     std::vector<OpenFileRequest> fileRequests;
@@ -63,6 +64,14 @@ public:
         if (onMessage)
             onMessage(shown.back());
         return take(answers, (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok);
+    }
+
+    SkipChoice askToSkip(HWND owner, const std::string &text, const std::string &title) override
+    {
+        shown.push_back({text, MessageStyle::kExclamation, title, owner});
+        if (onMessage)
+            onMessage(shown.back());
+        return take(skipChoices, SkipChoice::Stop);
     }
 
 private:
@@ -729,6 +738,23 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
     ::SetTimer(nullptr, 0, 100, &answerTimer);
     EXPECT_EQ(dialogs.chooseFolder(m_window->hwnd(), "Choose Source Folder..."), "");
     EXPECT_EQ(pickerOwnerTitle, L"Quorvex") << "owned by the main window";
+
+    // The failure report with its three answers; Escape stops.
+    for (const auto &[button, expected] : {std::pair{SystemDialogs::kSkipButton, Win32Dialogs::SkipChoice::Skip},
+                                           std::pair{SystemDialogs::kSkipAllButton, Win32Dialogs::SkipChoice::SkipAll},
+                                           std::pair{SystemDialogs::kStopButton, Win32Dialogs::SkipChoice::Stop},
+                                           std::pair{IDCANCEL, Win32Dialogs::SkipChoice::Stop}}) {
+        SCOPED_TRACE(button);
+        const int id = button;
+        g_answerDialog = [id](HWND dialog) {
+            if (id == IDCANCEL)
+                ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+            else if (const HWND pressed = ::GetDlgItem(dialog, id))
+                ::PostMessageW(pressed, BM_CLICK, 0, 0);
+        };
+        ::SetTimer(nullptr, 0, 100, &answerTimer);
+        EXPECT_EQ(dialogs.askToSkip(m_window->hwnd(), "Message 1 of 2 could not be converted", "Quorvex"), expected);
+    }
 }
 
 TEST(OpenFileDialogPaths, oneFileOrAFolderWithNames)
