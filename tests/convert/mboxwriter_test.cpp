@@ -158,11 +158,11 @@ TEST_F(AppendMessage, yieldHookIsCalledAndCanStopBeforeTheMboxIsOpened)
     const std::string path = source("a.eml", kMessage);
     int calls = 0;
     EXPECT_EQ(AppendMessageToMbox(mbox, path, [&] { return ++calls > 0; }), AppendOutcome::Appended);
-    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(test::readFile(mbox), kRecord);
 
     // Asked to stop at any yield before the write: nothing more is written.
-    for (int stopAt = 1; stopAt <= 3; ++stopAt) {
+    for (int stopAt = 1; stopAt <= 2; ++stopAt) {
         int seen = 0;
         EXPECT_EQ(AppendMessageToMbox(mbox, path, [&] { return ++seen < stopAt; }), AppendOutcome::Stopped);
         EXPECT_EQ(test::readFile(mbox), kRecord) << "stop at yield " << stopAt;

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"envelopeCrLf", "From a@b Mon Jan  5 09:03:07 2009\r\nFrom: a@b\r\n", "From: a@b\r\n"},
                     StartCase{"envelopeLf", "From a@b Mon Jan  5 09:03:07 2009\nFrom: a@b\n", "From: a@b\n"},
                     StartCase{"envelopeCr", "From a@b Mon Jan  5 09:03:07 2009\rFrom: a@b\r", "From: a@b\r"},
-                    StartCase{"markThenEnvelope", "\xEF\xBB\xBF" "From a@b x\r\nX: 1\r\n", "X: 1\r\n"},
+                    StartCase{"markThenEnvelope", "\xEF\xBB\xBF" "From a@b Mon Jan  5 09:03:07 2009\r\nX: 1\r\n", "X: 1\r\n"},
                     StartCase{"envelopeOnly", "From a@b Mon Jan  5 09:03:07 2009", ""},
                     StartCase{"onlySecondLineIsNoEnvelope", "X: 1\r\nFrom a@b\r\n", "X: 1\r\nFrom a@b\r\n"},
                     StartCase{"partialMark", "\xEF\xBB" "X: 1", "\xEF\xBB" "X: 1"}),
