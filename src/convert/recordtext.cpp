@@ -62,11 +62,6 @@ bool isDigit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-bool isLetter(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // Reads an envelope line's words one at a time: runs of characters between blanks.
 class Words final {
 public:
@@ -126,7 +121,7 @@ bool isYear(std::string_view word) noexcept
     return isNumber(word, 4, 4) || isNumber(word, 2, 2);
 }
 
-// "+0100", "-0800", or a zone name such as "GMT", "PST", "MET", "DST"
+// "+0100", "-0800", or a zone name in capitals such as "GMT", "PST", "MET", "DST"
 bool isZone(std::string_view word) noexcept
 {
     if (word.size() == 5 && (word[0] == '+' || word[0] == '-'))
@@ -134,7 +129,7 @@ bool isZone(std::string_view word) noexcept
     if (word.empty() || word.size() > 5)
         return false;
     for (char c : word) {
-        if (!isLetter(c))
+        if (c < 'A' || c > 'Z')
             return false;
     }
     return true;
@@ -162,14 +157,13 @@ bool isAsctimeDate(Words &words) noexcept
         if (!isYear(word))
             return false;
     }
-    for (int zones = 0; zones < 2; ++zones) {
+    word = words.next();
+    for (int zones = 0; zones < 2 && isZone(word); ++zones)
         word = words.next();
-        if (word.empty())
-            return true;
-        if (!isZone(word))
-            return false;
-    }
-    return words.next().empty();
+    // UUCP's "remote from host" (RFC 976)
+    if (word == "remote" && words.next() == "from" && !words.next().empty())
+        word = words.next();
+    return word.empty();
 }
 
 // "From ", one word (an address, "-", "???@???", "MAILER-DAEMON"), blanks, a date.
