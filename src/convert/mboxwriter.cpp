@@ -24,7 +24,7 @@ bool goOn(const YieldHook &yield)
 // Pieces shorter than this are copied into the chunk buffer; longer ones (unchanged
 // runs of the message) are written from where they lie.
 constexpr std::size_t kCopyBelow = 512;
-constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024; // small enough to come from the heap, not mmap
 constexpr std::size_t kPiecesPerWrite = 1024; // IOV_MAX on Linux and the BSDs
 
 // Writes a record through bounded memory: the pieces gathered for one write are at

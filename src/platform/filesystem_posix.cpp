@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/uio.h>
@@ -114,6 +116,18 @@ bool reportsWriteErrorsLate(int fd) noexcept
         return true;
     const long type = static_cast<long>(info.f_type);
     return type == kNfs || type == kSmb || type == kCifs || type == kSmb2;
+}
+
+// The answer for the device of the last mbox opened: one run writes nearly all its
+// mbox files on one file system, so this saves a call per record.
+bool reportsWriteErrorsLate(int fd, dev_t device) noexcept
+{
+    static std::mutex mutex;
+    static std::optional<std::pair<dev_t, bool>> last;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!last || last->first != device)
+        last = std::pair{device, reportsWriteErrorsLate(fd)};
+    return last->second;
 }
 
 class PosixAppendFile final : public AppendFile {
@@ -236,7 +250,8 @@ public:
         }
     }
 
-    ~PosixAppendFile() override { Unlock(); }
+    // Closing the file lets go of its lock: no separate call needed.
+    ~PosixAppendFile() override = default;
 
 private:
 #ifdef F_OFD_SETLK
@@ -324,16 +339,17 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
             throw notRegular(info.st_mode);
         throw errorFor(error);
     }
-    auto file = std::make_unique<PosixAppendFile>(fd, reportsWriteErrorsLate(fd));
-    if (::fstat(fd, &info) != 0)
-        throw errorFor(errno);
-    if (!S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw errorFor(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
         throw notRegular(info.st_mode);
-    // Writes to a regular file ignore O_NONBLOCK; cleared all the same, so that
-    // every later call behaves as on an ordinary descriptor.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    auto file = std::make_unique<PosixAppendFile>(fd, reportsWriteErrorsLate(fd, info.st_dev));
+    // O_NONBLOCK stays set: reads and writes of a regular file ignore it.
     return file;
 }
 
@@ -341,6 +357,11 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
 {
     if (folder.empty())
         return SystemError(SystemError::Kind::NotFound, std::generic_category().message(ENOENT));
+    // Nearly always the folder is there already (every message of a folder after
+    // the first): one look, and nothing to make.
+    struct stat info {};
+    if (::stat(std::string(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return std::nullopt;
     std::string level;
     level.reserve(folder.size());
     std::size_t pos = 0;
@@ -357,7 +378,6 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
         const int error = errno;
         // An existing level is fine whatever mkdir says about it (EEXIST, or EACCES
         // or EROFS where its parent may not be written); anything else is the reason.
-        struct stat info {};
         if (::stat(level.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode))
                 continue;
