@@ -128,6 +128,7 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
     }
 
     std::uint64_t lengthBefore = 0;
+    std::string mended; // told with the error too, should the append then fail
     try {
         lengthBefore = file->Size();
         const MboxTail tail = ExamineMboxTail(*file, lengthBefore);
@@ -136,11 +137,17 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
                           "It does not end with a whole record, and its last part was not written by this program; "
                           "nothing was added to it");
         if (tail.state == MboxTail::State::Torn) {
-            file->Truncate(tail.wholeLength);
+            try {
+                file->Truncate(tail.wholeLength);
+            } catch (const platform::SystemError &error) {
+                throw failure(FileError::Action::Write,
+                              std::string("It ends inside an unfinished record that cannot be cut off (") + error.what()
+                                  + "); nothing was added to it");
+            }
+            mended = "The mbox file '" + mboxPath + "' ended inside an unfinished record ("
+                + std::to_string(lengthBefore - tail.wholeLength) + " bytes left by an interrupted run); that part was cut off";
             if (options.notice)
-                *options.notice = "The mbox file '" + mboxPath + "' ended inside an unfinished record ("
-                    + std::to_string(lengthBefore - tail.wholeLength)
-                    + " bytes left by an interrupted run); that part was cut off";
+                *options.notice = mended;
             lengthBefore = tail.wholeLength;
         }
     } catch (const platform::SystemError &error) {
@@ -164,7 +171,8 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
                           std::string(error.what()) + "; taking the part written back failed too ("
                               + rollBackError.what() + "), so the mbox file now ends with an incomplete record");
         }
-        throw failure(FileError::Action::Write, error.what());
+        throw failure(FileError::Action::Write, mended.empty() ? std::string(error.what())
+                                                               : std::string(error.what()) + " (" + mended + ")");
     }
     return AppendOutcome::Appended;
 }

@@ -193,8 +193,17 @@ TEST_F(AppendMessage, rollBackThatFails_isReported_andTheNextAppendMendsTheFile)
         }
         return 12;
     });
+    // While the attribute stays, the torn record cannot be cut off: nothing is added.
+    std::string refusal;
+    try {
+        AppendMessageToMbox(mbox, small);
+    } catch (const FileError &error) {
+        refusal = error.reason();
+    }
     ASSERT_EQ(std::system(("chattr -a '" + mbox + "'").c_str()), 0);
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(refusal, "It ends inside an unfinished record that cannot be cut off (Operation not permitted); "
+                       "nothing was added to it");
     EXPECT_EQ(test::readFile(mbox).size(), before.size() + 1000) << "the torn record is there";
 
     std::string notice;
