@@ -112,8 +112,10 @@ MboxTail ExamineMboxTail(platform::AppendFile &file, std::uint64_t size)
         std::string line(static_cast<std::size_t>(std::min<std::uint64_t>(size - start->offset, kLongestLine)), '\0');
         line.resize(file.ReadAt(start->offset, line.data(), line.size()));
         const std::size_t lineBreak = line.find("\r\n");
+        // Cut off before its line break was complete ("...2009\r" included).
+        const std::size_t firstBreak = line.find_first_of("\r\n");
         const bool cutOffInLine = lineBreak == std::string::npos && start->offset + line.size() == size
-            && line.find_first_of("\r\n") == std::string::npos;
+            && (firstBreak == std::string::npos || (firstBreak + 1 == line.size() && line.back() == '\r'));
         if (cutOffInLine || (lineBreak != std::string::npos && isOurSeparator(std::string_view(line).substr(0, lineBreak))))
             return {MboxTail::State::Torn, start->offset};
     }

@@ -1,4 +1,5 @@
 #include "fileerror.h"
+#include "mboxtail.h"
 #include "mboxwriter.h"
 #include "tempdir.h"
 
@@ -114,6 +115,76 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"notAnMboxEndingWithEmptyLine", "hello\n\n", "", true},
         TailCase{"fromLineOfAnotherShape", whole(1) + "From the desk of Ann\r\nX: 1\r\n", "", true}),
     [](const testing::TestParamInfo<TailCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// An mbox file in memory: only what the tail check reads.
+class MemoryFile final : public platform::AppendFile {
+public:
+    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    void Lock(std::chrono::milliseconds) override {}
+    void Unlock() noexcept override {}
+    std::uint64_t Size() override { return m_bytes.size(); }
+    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
+    {
+        const std::string_view part = std::string_view(m_bytes).substr(offset, size);
+        std::copy(part.begin(), part.end(), data);
+        return part.size();
+    }
+    void Append(const std::vector<std::string_view> &) override { ADD_FAILURE() << "the tail check writes nothing"; }
+    void Truncate(std::uint64_t) override { ADD_FAILURE() << "the tail check cuts nothing"; }
+    void Flush() override {}
+
+private:
+    std::string m_bytes;
+};
+
+// A run killed after any number of bytes of its record: the tail check always finds
+// the end of the last whole record, never earlier, never later. The one thing no
+// check can see is a record cut just after one of its own empty lines (or after the
+// start of a line "F", "Fr", "Fro", "From" following one): it looks whole, or only
+// that fragment goes, and nothing is glued to a torn line either way.
+TEST(TornTailEveryCut, endsAtTheLastWholeRecord)
+{
+    const std::string records[] = {std::string(kRecord), kTrickyRecord,
+                                   "From  Sat Dec 30 00:00:00 1899\r\n\r\nx\nFrom y\r\n\r\n", std::string(kRecord)};
+    std::string mbox = std::string(kRecord) + kTrickyRecord;
+    const std::size_t firstBoundary = mbox.size();
+    std::vector<std::size_t> boundaries{firstBoundary};
+    for (const std::string &record : records) {
+        mbox += record;
+        boundaries.push_back(mbox.size());
+    }
+    for (std::size_t cut = firstBoundary; cut < mbox.size(); ++cut) {
+        const std::string bytes = mbox.substr(0, cut);
+        std::size_t lastBoundary = 0;
+        for (std::size_t boundary : boundaries) {
+            if (boundary <= cut)
+                lastBoundary = boundary;
+        }
+        MemoryFile file(bytes);
+        const MboxTail tail = ExamineMboxTail(file, bytes.size());
+        ASSERT_NE(tail.state, MboxTail::State::Foreign) << "cut at " << cut;
+        const std::size_t emptyLine = bytes.rfind("\r\n\r\n");
+        const std::string_view afterEmptyLine = std::string_view(bytes).substr(emptyLine + 4);
+        const bool looksWhole = cut == lastBoundary || afterEmptyLine.empty();
+        const bool fragmentOfFrom = !afterEmptyLine.empty() && afterEmptyLine.size() < 5
+            && std::string_view("From ").substr(0, afterEmptyLine.size()) == afterEmptyLine;
+        if (looksWhole) {
+            EXPECT_EQ(tail.state, MboxTail::State::Whole) << "cut at " << cut;
+        } else if (fragmentOfFrom) {
+            EXPECT_EQ(tail.state, MboxTail::State::Torn) << "cut at " << cut;
+            EXPECT_EQ(tail.wholeLength, emptyLine + 4) << "cut at " << cut;
+        } else {
+            EXPECT_EQ(tail.state, MboxTail::State::Torn) << "cut at " << cut;
+            EXPECT_EQ(tail.wholeLength, lastBoundary) << "cut at " << cut;
+        }
+    }
+}
 
 } // namespace
 } // namespace quorvex
