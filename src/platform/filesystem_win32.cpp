@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include <windows.h>
@@ -371,6 +372,80 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return SystemError(SystemError::Kind::NotRegularFile, "A file of that name is in the way");
     return std::nullopt;
+}
+
+namespace {
+
+std::wstring wideOf(const std::u16string &text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::u16string utf16Of(const std::wstring &text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The path of an open file or folder as the system sees it once every link and
+// junction on the way is followed: the plain drive or network form where there is
+// one (GetFinalPathNameByHandleW gives the \\?\ form).
+std::optional<std::wstring> finalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return std::nullopt; // some network file systems cannot tell
+        if (length < path.size()) {
+            path.resize(length);
+            return wideOf(PlainPathForm(utf16Of(path)));
+        }
+        path.resize(length);
+    }
+}
+
+} // namespace
+
+// GetFullPathNameW (in WidePath) makes the path full and takes "." and ".." off on
+// the text, as Windows itself does with every path it is given. Then the longest
+// leading part that exists is opened (a folder needs FILE_FLAG_BACKUP_SEMANTICS) and
+// its final path asked for, which follows links and junctions and gives the names
+// in the letter case they have on the disk; the rest is kept as given.
+std::string ResolvePath(const std::string &path)
+{
+    const std::wstring full = wideOf(PlainPathForm(utf16Of(WidePath(path))));
+    const std::size_t root = WindowsRootLength(utf16Of(full));
+    std::size_t existingEnd = full.size();
+    for (;;) {
+        std::wstring head = full.substr(0, existingEnd);
+        if (existingEnd <= root && head.size() < root)
+            head = full.substr(0, root);
+        Handle opened(::CreateFileW(wideOf(LongPathForm(utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (opened.valid()) {
+            std::wstring resolved = finalPathOf(opened.get()).value_or(head);
+            const std::wstring rest = full.substr(std::min(existingEnd, full.size()));
+            if (!rest.empty()) {
+                if (resolved.back() != L'\\' && rest.front() != L'\\')
+                    resolved += L'\\';
+                else if (resolved.back() == L'\\' && rest.front() == L'\\')
+                    resolved.pop_back();
+                resolved += rest;
+            }
+            return Utf16ToUtf8(utf16Of(resolved));
+        }
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME
+            && code != ERROR_DIRECTORY)
+            throw ErrorFromCode(code);
+        if (existingEnd <= root)
+            throw ErrorFromCode(code); // not even the drive or share is there
+        // One level less: cut at the separator before the last level.
+        const std::size_t cut = full.rfind(L'\\', existingEnd - 1);
+        existingEnd = cut == std::wstring::npos || cut < root ? root : cut;
+    }
 }
 
 void InstallStopRequestHandlers()

@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace quorvex::test {
 
@@ -56,6 +57,12 @@ std::string readFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "cannot read " << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void setModificationTime(const std::string &path, std::int64_t unixSeconds)
+{
+    const utimbuf times{static_cast<time_t>(unixSeconds), static_cast<time_t>(unixSeconds)};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
 }
 
 bool fileExists(const std::string &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ void writeFile(const std::string &path, std::string_view bytes);
 // The whole file as bytes; fails the test when it cannot be read.
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
+// Sets the file's modification time (seconds since the Unix epoch, UTC). Fails the
+// test on error.
+void setModificationTime(const std::string &path, std::int64_t unixSeconds);
 
 // (POSIX only.) Runs body in a child process that has given up root for the "nobody" user, so
 // that permission checks apply even when the tests run as root. Returns body's
