@@ -1,6 +1,7 @@
 #include "conversionrun.h"
 #include "fakewindowport.h"
 #include "listcommands.h"
+#include "pathhelpers.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,11 @@ protected:
     std::string source(int n) const { return dir / ((n <= 3 ? "Mail/A/" : "Mail/B/") + std::to_string(n) + ".eml"); }
     std::string mbox(const char *folder) const
     {
-        return out + dir.path() + "/Mail/" + folder + "/" + folder + ".mbox";
+        // The destination given without its final separator gets one; the temporary
+        // folder is mirrored without its root ("/" or "C:\\").
+        const std::string mirrored = dir.path().substr(RootLength(dir.path()));
+        return EnsureTrailingSeparator(out) + mirrored + test::nativePath(std::string("/Mail/") + folder + "/") + folder
+            + ".mbox";
     }
     void convertInto(const std::string &destination)
     {
@@ -71,7 +76,7 @@ TEST_F(ConversionRunTest, twoFolders_giveTwoMboxesInListOrder_withProgress)
 TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
 {
     listMessages(2);
-    convertInto(out + "/");
+    convertInto(EnsureTrailingSeparator(out));
     convertInto(out);
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(2) + recordOf(1) + recordOf(2));
 }

@@ -164,7 +164,8 @@ TEST(ConvertMessage, makesTheMirroredFolderAndAppendsToItsMbox)
     const std::string destination = dir / "Out/";
 
     const MessageConversion result = ConvertMessage(sourcePath, destination);
-    const std::string expectedFolder = destination + dir.path().substr(1) + "/Mail/Inbox/";
+    const std::string expectedFolder
+        = destination + dir.path().substr(RootLength(dir.path())) + test::nativePath("/Mail/Inbox/");
     EXPECT_EQ(result.outputFolder, expectedFolder);
     EXPECT_EQ(result.mboxPath, expectedFolder + "Inbox.mbox");
     EXPECT_EQ(test::readFile(result.mboxPath), kRecord);

@@ -42,6 +42,11 @@ std::string TempDir::operator/(std::string_view relative) const
     return m_path + "/" + std::string(relative);
 }
 
+std::string nativePath(std::string_view path)
+{
+    return std::string(path);
+}
+
 void writeFile(const std::string &path, std::string_view bytes)
 {
     std::error_code error;

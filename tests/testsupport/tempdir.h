@@ -17,12 +17,16 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::string &path() const noexcept { return m_path; }
-    // path() + the platform's separator + relative
+    // path() + the platform's separator + relative, whose '/' are taken as separators
+    // (on Windows they become '\\', so that the path helpers see the levels too).
     std::string operator/(std::string_view relative) const;
 
 private:
     std::string m_path;
 };
+
+// The path with its '/' as the platform's separator.
+std::string nativePath(std::string_view path);
 
 // Writes bytes to a file, making missing parent folders. Fails the test on error.
 void writeFile(const std::string &path, std::string_view bytes);

@@ -54,7 +54,17 @@ TempDir::~TempDir()
 
 std::string TempDir::operator/(std::string_view relative) const
 {
-    return m_path + "\\" + std::string(relative);
+    return m_path + "\\" + nativePath(relative);
+}
+
+std::string nativePath(std::string_view path)
+{
+    std::string native(path);
+    for (char &c : native) {
+        if (c == '/')
+            c = '\\';
+    }
+    return native;
 }
 
 void writeFile(const std::string &path, std::string_view bytes)
