@@ -3,6 +3,7 @@
 #include "filesystem.h"
 #include "folders.h"
 #include "tempdir.h"
+#include "utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,63 @@ TEST(Win32Paths, theLongFormAndDriveRootsAreAccepted)
     EXPECT_EQ(noDrive->kind(), SystemError::Kind::NotFound) << noDrive->what();
     EXPECT_TRUE(MakeFolderPath(missingRoot).has_value());
     EXPECT_EQ(ListFolder(dir / "made\\").folders.size(), 1u);
+}
+
+// The path as the system sees it: full, '/' taken as '\\', "." and ".." taken off,
+// the names in the letter case of the disk, the plain drive form even for a long
+// path or one given in the \\?\ form, and a missing rest kept as given.
+TEST(ResolvePath, givesTheFullPlainPathAsTheDiskHasIt_andKeepsAMissingRest)
+{
+    test::TempDir dir;
+    ASSERT_FALSE(MakeFolderPath(dir / "Mail\\Inbox").has_value());
+    const std::string base = ResolvePath(dir.path());
+    ASSERT_GE(base.size(), 3u);
+    EXPECT_EQ(base.substr(1, 2), ":\\") << base;
+    const std::string inbox = base + "\\Mail\\Inbox";
+
+    struct Case {
+        std::string given;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {dir / "Mail\\Inbox", inbox},
+        {dir / "Mail\\Inbox\\", inbox},
+        {dir.path() + "/mail/./Old/../INBOX", inbox},
+        {dir / "Mail\\New\\a.eml", base + "\\Mail\\New\\a.eml"},
+        {dir / "Mail\\Inbox\\missing\\..\\b.eml", inbox + "\\b.eml"},
+        {"\\\\?\\" + (dir / "Mail\\Inbox"), inbox},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolvePath(c.given), c.resolved) << c.given;
+
+    // A relative path is taken from the current folder.
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    const std::u16string wideInbox = Utf8ToUtf16(dir / "Mail\\Inbox");
+    ASSERT_TRUE(::SetCurrentDirectoryW(reinterpret_cast<const wchar_t *>(wideInbox.c_str())));
+    const std::string fromHere = ResolvePath("..\\x.eml");
+    const std::string dot = ResolvePath(".");
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_EQ(fromHere, base + "\\Mail\\x.eml");
+    EXPECT_EQ(dot, inbox);
+
+    // Longer than 260 characters: still the plain form.
+    std::string deep = dir / "Mail";
+    for (int level = 0; level < 5; ++level)
+        deep += "\\" + std::string(60, static_cast<char>('a' + level));
+    ASSERT_FALSE(MakeFolderPath(deep).has_value());
+    const std::string resolvedDeep = ResolvePath(deep + "\\m.eml");
+    EXPECT_GT(resolvedDeep.size(), 260u);
+    EXPECT_EQ(resolvedDeep, base + deep.substr(dir.path().size()) + "\\m.eml");
+
+    // A drive that is not there cannot be resolved.
+    const DWORD drives = ::GetLogicalDrives();
+    char missing = 'Z';
+    while (missing > 'D' && (drives & (1u << (missing - 'A'))))
+        --missing;
+    ASSERT_GT(missing, 'D') << "every drive letter is in use";
+    EXPECT_EQ(kindOfFailure([&] { ResolvePath(std::string(1, missing) + ":\\Mail\\a.eml"); }),
+              SystemError::Kind::NotFound);
 }
 
 TEST(StopRequests, ctrlCIsRecordedAndDoesNotEndTheProcess)
