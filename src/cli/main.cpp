@@ -118,9 +118,10 @@ std::string resolved(const std::string &path)
 {
     const std::size_t start = lastLevelStart(path);
     const std::string name = start == std::string::npos ? path : path.substr(start);
-    if (name.empty() || name == "." || name == "..")
+    // A name inside the root (\\server\share names no file in a folder) is resolved whole.
+    if (name.empty() || name == "." || name == ".." || (start != std::string::npos && start < quorvex::RootLength(path)))
         return quorvex::platform::ResolvePath(path);
-    // The folder with its final separator, so that a root stays a root ("/", "C:\\").
+    // The folder with its final separator, so that a root stays a root (/ or C:\).
     const std::string folder = start == std::string::npos ? "." : path.substr(0, start);
     return quorvex::EnsureTrailingSeparator(quorvex::platform::ResolvePath(folder)) + name;
 }
