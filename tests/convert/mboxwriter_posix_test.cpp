@@ -198,6 +198,14 @@ TEST_F(AppendMessage, simultaneousAppends_neverMix_andARollBackTakesOnlyItsOwnRe
     EXPECT_EQ(countA, static_cast<std::size_t>(kEach)) << "every record of the unlimited process is there";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEX_ASAN 1
+#endif
+#endif
+
 TEST_F(AppendMessage, messageTooLargeForMemory_failsNamingItAndItsSize)
 {
 #ifdef QUORVEX_ASAN
