@@ -29,6 +29,7 @@ public:
     OpenFileResult showOpenFileDialog(const OpenFileRequest &request) override;
     std::string BrowseForFolder(const std::string &title) override;
     MessageAnswer showMessage(const std::string &text, int style, const std::string &title) override;
+    SkipAnswer askToSkip(const std::string &text, const std::string &title) override;
     void setBusyPointer(bool busy) override;
     void setConvertEnabled(bool enabled) override;
     void setListCommandsEnabled(bool enabled) override;
@@ -37,10 +38,12 @@ public:
     void setProgressCaption(const std::string &text) override;
     void yield() override;
 
-    // Shows every change kept since the last flush.
+    // Shows every change kept since the last flush, the list's current row included.
     void flush();
 
 private:
+    void showCurrentRow();
+
     frmStep1 &m_window;
     DialogProvider &m_dialogs;
     SourceListModel &m_model;
