@@ -72,6 +72,7 @@ public:
 
     SourceList &sourceList() noexcept { return m_list; }
     CommandState &commandState() noexcept { return *m_state; }
+    QtWindowPort &windowPort() noexcept { return *m_port; }
 
     // Centres the window on its screen.
     void centreOnScreen();

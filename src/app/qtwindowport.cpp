@@ -129,7 +129,7 @@ void QtWindowPort::setProgressCaption(const std::string &text)
 void QtWindowPort::yield()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastEvents < kYieldInterval)
+    if (now - m_lastEvents < m_yieldInterval)
         return;
     flush();
     QCoreApplication::processEvents();

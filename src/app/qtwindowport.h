@@ -41,6 +41,10 @@ public:
     // Shows every change kept since the last flush, the list's current row included.
     void flush();
 
+    // How long a yield waits before it processes events again (kYieldInterval); tests
+    // set 0 to have every yield process them.
+    void setYieldInterval(std::chrono::milliseconds interval) noexcept { m_yieldInterval = interval; }
+
 private:
     void showCurrentRow();
 
@@ -51,6 +55,7 @@ private:
     std::optional<float> m_progressValue;
     std::optional<std::string> m_progressCaption;
     bool m_busyPointer = false;
+    std::chrono::milliseconds m_yieldInterval = kYieldInterval;
     std::chrono::steady_clock::time_point m_lastEvents{};
 };
 

@@ -1,5 +1,6 @@
 #include "dialogprovider.h"
 #include "mainwindow.h"
+#include "qtwindowport.h"
 #include "shellopen.h"
 #include "tempdir.h"
 
@@ -118,6 +119,7 @@ private slots:
     void listModel_keepsItsContractThroughAddsAndClears();
     void closingDuringARun_stopsBetweenRecords();
     void closingAtASkipQuestion_showsNothingMore();
+    void closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore();
     void emptyList_isSaidBeforeTheDestinationIsAsked();
 
 private:
@@ -569,6 +571,65 @@ void TestMainWindow::closingAtASkipQuestion_showsNothingMore()
     QVERIFY(!m_window->isVisible());
     const std::string mbox = dir / ("Out" + dir.path() + "/Mail/Mail.mbox");
     QCOMPARE(test::readFile(mbox).find("From a@example.com", 1), std::string::npos); // the third row was not written
+}
+
+void TestMainWindow::closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore()
+{
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    const std::string message = "From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nhi\r\n";
+    const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + message + "\r\n";
+    test::writeFile(dir / "Mail/a.eml", message);
+    test::writeFile(dir / "Mail/c.eml", message);
+    const QStringList files{root + QStringLiteral("/Mail/a.eml"), root + QStringLiteral("/Mail/missing.eml"),
+                            root + QStringLiteral("/Mail/c.eml")};
+    m_window.reset();
+
+    // Every yield of the run lets events run; the window closes at the n-th event
+    // round, for n = 1, 2, ... until a run ends before it.
+    for (int closeAt = 1;; ++closeAt) {
+        QVERIFY2(closeAt < 500, "the run never ended");
+        ScriptedDialogs dialogs;
+        frmStep1 window(dialogs);
+        window.windowPort().setYieldInterval(std::chrono::milliseconds(0));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        dialogs.files = {files};
+        QTest::mouseClick(window.cmdAdd, Qt::LeftButton);
+
+        const std::string out = dir / ("Out" + std::to_string(closeAt));
+        dialogs.folders = {QString::fromStdString(out)};
+        dialogs.skipAnswers = {SkipAnswer::Skip};
+        int rounds = 0;
+        qsizetype shownAtClose = -1;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &window, [&] {
+            if (++rounds == closeAt) {
+                window.close();
+                shownAtClose = dialogs.shown.size();
+            }
+        });
+        ticker.start();
+        QTest::mouseClick(window.CmdConvert2PDF, Qt::LeftButton);
+        ticker.stop();
+
+        const std::string mbox = out + dir.path() + "/Mail/Mail.mbox";
+        const std::string written = test::fileExists(mbox) ? test::readFile(mbox) : std::string();
+        if (shownAtClose < 0) {
+            // The whole run: the question, then the list of the skipped file.
+            QCOMPARE(dialogs.shown.size(), 2);
+            QVERIFY(dialogs.shown[1].text.startsWith(QLatin1String("1 message was skipped")));
+            QVERIFY(written == record + record);
+            QVERIFY(closeAt > 3);
+            break;
+        }
+        QVERIFY(!window.isVisible());
+        QVERIFY2(dialogs.shown.size() == shownAtClose,
+                 qPrintable(QStringLiteral("closed at round %1, then a box was shown").arg(closeAt)));
+        QVERIFY2(written.empty() || written == record || written == record + record,
+                 qPrintable(QStringLiteral("closed at round %1").arg(closeAt)));
+    }
 }
 
 void TestMainWindow::emptyList_isSaidBeforeTheDestinationIsAsked()
