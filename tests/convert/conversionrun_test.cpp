@@ -42,13 +42,15 @@ protected:
         }
     }
     std::string source(int n) const { return dir / ((n <= 3 ? "Mail/A/" : "Mail/B/") + std::to_string(n) + ".eml"); }
+    // The mirror of a path below the temporary folder (written with '/') under the
+    // destination: the temporary folder is mirrored without its root (/ or C:\).
+    std::string mirrored(const std::string &below) const
+    {
+        return EnsureTrailingSeparator(out) + dir.path().substr(RootLength(dir.path())) + test::nativePath(below);
+    }
     std::string mbox(const char *folder) const
     {
-        // The destination given without its final separator gets one; the temporary
-        // folder is mirrored without its root ("/" or "C:\\").
-        const std::string mirrored = dir.path().substr(RootLength(dir.path()));
-        return EnsureTrailingSeparator(out) + mirrored + test::nativePath(std::string("/Mail/") + folder + "/") + folder
-            + ".mbox";
+        return mirrored(std::string("/Mail/") + folder + "/" + folder + ".mbox");
     }
     void convertInto(const std::string &destination)
     {
@@ -150,7 +152,7 @@ TEST_F(ConversionRunTest, skipAll_coversLaterFailuresForTheSameReasonOnly)
     listMessages(7);
     for (int n : {2, 3, 6})
         std::filesystem::remove(source(n));
-    test::writeFile(out + dir.path() + "/Mail/B", "not a folder");
+    test::writeFile(mirrored("/Mail/B"), "not a folder");
     port.skipAnswers = {SkipAnswer::SkipAll, SkipAnswer::Skip, SkipAnswer::SkipAll};
     convertInto(out);
 
@@ -196,7 +198,11 @@ TEST(ConversionRunStop, atEveryYieldOfARunWithASkippedRow_showsNothingMore)
         SourceList list;
         CommandState state{port, list};
         ConversionRun run{state};
-        std::string mboxA() const { return dir / ("Out" + dir.path() + "/Mail/A/A.mbox"); }
+        std::string mboxA() const
+        {
+            return EnsureTrailingSeparator(dir / "Out") + dir.path().substr(RootLength(dir.path()))
+                + test::nativePath("/Mail/A/A.mbox");
+        }
         void go()
         {
             ListCommands commands(state);
