@@ -17,6 +17,8 @@ with the same exit status.
 Wine must be set up (scripts/wine-env), its server already running detached.
 """
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -116,6 +118,27 @@ def main():
             check(linux_files[relative] == windows_files[relative], "different bytes in %s" % relative)
         check(any(len(os.path.join(work, "out-windows", r)) > 260 for r in windows_files),
               "no output path over 260 characters")
+
+        # The progress line is for a console only.
+        for name, (_, _, stderr) in (("linux", linux), ("windows", windows)):
+            check(b"Message " not in stderr, "%s: a progress line in redirected output: %r" % (name, stderr))
+
+        # On a console (Wine makes one of a terminal) the program writes UTF-16, which
+        # must come out as the same characters: run it on a pseudo-terminal.
+        if shutil.which("script"):
+            console = os.path.join(work, "console.txt")
+            command = "wine %s --keep-going -o out-console tree %s" % (shlex.quote(windows_cli), shlex.quote(missing))
+            with open(console, "wb") as out:
+                code = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=work, stdout=out,
+                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=300,
+                                      env=dict(os.environ, LANG="C.UTF-8")).returncode
+            with open(console, "rb") as f:
+                shown = f.read()
+            # Wine's console breaks long lines and draws with escape sequences.
+            text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"").replace(b"\n", b"")
+            check(code == 1, "console run: exit status %d, expected 1" % code)
+            check(missing.encode() in text, "the console does not show the missing file's name: %r" % shown)
+            check(b"Message 7 (of 7)" in text, "no progress line on the console: %r" % shown)
 
         # --version and a usage error, with the exit statuses of Linux.
         for arguments, expected in ((["--version"], 0), (["--no-such-option"], 2), (["-o", "x"], 2)):
