@@ -12,12 +12,17 @@ SOURCE and DEST arguments, so that each must make them absolute first. Both outp
 trees must hold the same files with the same bytes: the mirrored part of the path is
 the same too, since Wine's drive Z: is the Linux root and both programs leave out
 the root ("/" or "Z:\\"). Both must fail for the same files, naming them, and end
-with the same exit status.
+with the same exit status. Then the Windows program alone on a pseudo-terminal,
+which Wine makes a console: the names it shows there, its progress line, and Ctrl+C
+stopping a run between two records with status 130.
 
 Wine must be set up (scripts/wine-env), its server already running detached.
 """
 import os
+import pty
 import re
+import select
+import time
 import shlex
 import shutil
 import subprocess
@@ -80,6 +85,46 @@ def files_below(root):
     return found
 
 
+STOP_MESSAGE = b"From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n" + b"line of text\r\n" * 200
+STOP_RECORD = b"From a@example.com Mon Jan 05 09:03:07 2009\r\n" + STOP_MESSAGE + b"\r\n"
+
+
+def stop_with_ctrl_c(windows_cli, work):
+    """Runs the program over 3,000 messages on a pseudo-terminal (Wine's console) and
+    types Ctrl+C once the progress line shows. Returns (exit status, output, converted
+    count it reports, mbox bytes)."""
+    tree = os.path.join(work, "stop-tree")
+    for folder in range(20):
+        for i in range(150):
+            write(os.path.join(tree, "F%02d" % folder, "m%03d.eml" % i), STOP_MESSAGE)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execvp("wine", ["wine", windows_cli, "-o", "out-stop", "stop-tree"])
+    shown = b""
+    sent = False
+    deadline = time.time() + 120
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            shown += data
+        if not sent and b"Message " in shown:
+            os.write(fd, b"\x03")
+            sent = True
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"").replace(b"\n", b"")
+    match = re.search(rb"interrupted; (\d+) of 3000 messages converted", text)
+    mboxes = b"".join(content for _, content in sorted(files_below(os.path.join(work, "out-stop")).items()))
+    return os.waitstatus_to_exitcode(status), shown, int(match.group(1)) if match else None, mboxes
+
+
 def main():
     linux_cli, windows_cli = sys.argv[1], sys.argv[2]
     failures = []
@@ -139,6 +184,15 @@ def main():
             check(code == 1, "console run: exit status %d, expected 1" % code)
             check(missing.encode() in text, "the console does not show the missing file's name: %r" % shown)
             check(b"Message 7 (of 7)" in text, "no progress line on the console: %r" % shown)
+
+        # Ctrl+C in the console stops the run between two records, with the status of
+        # Linux; every record that was written is whole.
+        code, shown, converted, mboxes = stop_with_ctrl_c(windows_cli, work)
+        check(code == 130, "Ctrl+C: exit status %d, expected 130; output %r" % (code, shown[-600:]))
+        check(converted is not None and 0 < converted < 3000, "Ctrl+C: no interruption reported: %r" % shown[-600:])
+        if converted is not None:
+            check(mboxes == STOP_RECORD * converted, "Ctrl+C: the mbox files do not hold exactly %d whole records"
+                  % converted)
 
         # --version and a usage error, with the exit statuses of Linux.
         for arguments, expected in ((["--version"], 0), (["--no-such-option"], 2), (["-o", "x"], 2)):
