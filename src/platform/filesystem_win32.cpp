@@ -301,7 +301,8 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
         }
         contents.size = filled;
     } catch (const std::bad_alloc &) {
-        throw SystemError(SystemError::Kind::TooLarge, "The file is too large to be read into memory");
+        // The words of the POSIX side.
+        throw SystemError(SystemError::Kind::TooLarge, "Too large for memory (" + std::to_string(expected) + " bytes)");
     }
     return contents;
 }

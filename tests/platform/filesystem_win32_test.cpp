@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include <windows.h>
@@ -127,6 +128,33 @@ TEST(ResolvePath, givesTheFullPlainPathAsTheDiskHasIt_andKeepsAMissingRest)
     ASSERT_GT(missing, 'D') << "every drive letter is in use";
     EXPECT_EQ(kindOfFailure([&] { ResolvePath(std::string(1, missing) + ":\\Mail\\a.eml"); }),
               SystemError::Kind::NotFound);
+}
+
+// A 32-bit program cannot hold a 3 GiB message: the reason names its size, as on
+// POSIX, instead of std::bad_alloc ending the run.
+TEST(ReadFileContents, fileTooLargeForMemory_isTooLargeWithItsSize)
+{
+    test::TempDir dir;
+    const std::string path = dir / "huge.eml";
+    test::writeFile(path, "");
+    const std::u16string widePath = Utf8ToUtf16(path);
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(widePath.c_str()), GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    size.QuadPart = 3LL << 30;
+    DWORD unused = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr); // spare the disk
+    const bool grown = ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    ASSERT_TRUE(grown);
+    try {
+        ReadFileContents(path, SIZE_MAX);
+        ADD_FAILURE() << "a 3 GiB file was read";
+    } catch (const SystemError &error) {
+        EXPECT_EQ(error.kind(), SystemError::Kind::TooLarge);
+        EXPECT_STREQ(error.what(), "Too large for memory (3221225472 bytes)");
+    }
 }
 
 TEST(StopRequests, ctrlCIsRecordedAndDoesNotEndTheProcess)
