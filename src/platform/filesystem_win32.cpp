@@ -70,7 +70,11 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 class Win32AppendFile final : public AppendFile {
 public:
-    explicit Win32AppendFile(HANDLE handle) noexcept : m_handle(handle) {}
+    Win32AppendFile(HANDLE handle, bool flushOnFlush) noexcept
+        : m_handle(handle)
+        , m_flushOnFlush(flushOnFlush)
+    {
+    }
     ~Win32AppendFile() override { Unlock(); }
 
     void Lock(std::chrono::milliseconds timeout) override
@@ -182,7 +186,7 @@ public:
 
     void Flush() override
     {
-        if (!::FlushFileBuffers(m_handle.get()))
+        if (m_flushOnFlush && !::FlushFileBuffers(m_handle.get()))
             throw LastError();
     }
 
@@ -209,6 +213,7 @@ private:
     }
 
     Handle m_handle;
+    bool m_flushOnFlush;
     bool m_locked = false;
     std::vector<char> m_buffer;
 };
@@ -230,6 +235,27 @@ HANDLE openForAppend(const std::wstring &widePath, bool followReparsePoint)
 bool isLinkTag(DWORD tag) noexcept
 {
     return (tag & 0x20000000) != 0;
+}
+
+// Network file systems (SMB's write-behind) may report a failed write only when the
+// data is pushed out; local ones report it at WriteFile itself, where a
+// FlushFileBuffers per record (a write through the disk's own cache, milliseconds
+// each) would only cost. So, as on POSIX, only files on a network share or a mapped
+// network drive are flushed; where the answer is unclear, the file is flushed.
+bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
+{
+    const std::u16string path = PlainPathForm(std::u16string(widePath.begin(), widePath.end()));
+    if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
+        return true; // \\server\share\..., or a form with no drive letter
+    const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
+    const UINT type = ::GetDriveTypeW(root);
+    if (type == DRIVE_REMOTE || type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR)
+        return true;
+    // Answers only for a file reached through a network redirector.
+    FILE_REMOTE_PROTOCOL_INFO info{};
+    info.StructureVersion = 1;
+    info.StructureSize = sizeof info;
+    return ::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &info, sizeof info) != FALSE;
 }
 
 std::atomic<bool> g_stopRequested{false};
@@ -330,7 +356,8 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
     }
     if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw notRegular("Is a directory");
-    return std::make_unique<Win32AppendFile>(file.release());
+    const bool flushOnFlush = isOnNetwork(widePath, file.get());
+    return std::make_unique<Win32AppendFile>(file.release(), flushOnFlush);
 }
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
