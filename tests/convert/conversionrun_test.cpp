@@ -1,6 +1,7 @@
 #include "conversionrun.h"
 #include "fakewindowport.h"
 #include "listcommands.h"
+#include "pathhelpers.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,15 @@ protected:
         }
     }
     std::string source(int n) const { return dir / ((n <= 3 ? "Mail/A/" : "Mail/B/") + std::to_string(n) + ".eml"); }
+    // The mirror of a path below the temporary folder (written with '/') under the
+    // destination: the temporary folder is mirrored without its root (/ or C:\).
+    std::string mirrored(const std::string &below) const
+    {
+        return EnsureTrailingSeparator(out) + dir.path().substr(RootLength(dir.path())) + test::nativePath(below);
+    }
     std::string mbox(const char *folder) const
     {
-        return out + dir.path() + "/Mail/" + folder + "/" + folder + ".mbox";
+        return mirrored(std::string("/Mail/") + folder + "/" + folder + ".mbox");
     }
     void convertInto(const std::string &destination)
     {
@@ -71,7 +78,7 @@ TEST_F(ConversionRunTest, twoFolders_giveTwoMboxesInListOrder_withProgress)
 TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
 {
     listMessages(2);
-    convertInto(out + "/");
+    convertInto(EnsureTrailingSeparator(out));
     convertInto(out);
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(2) + recordOf(1) + recordOf(2));
 }
@@ -145,7 +152,7 @@ TEST_F(ConversionRunTest, skipAll_coversLaterFailuresForTheSameReasonOnly)
     listMessages(7);
     for (int n : {2, 3, 6})
         std::filesystem::remove(source(n));
-    test::writeFile(out + dir.path() + "/Mail/B", "not a folder");
+    test::writeFile(mirrored("/Mail/B"), "not a folder");
     port.skipAnswers = {SkipAnswer::SkipAll, SkipAnswer::Skip, SkipAnswer::SkipAll};
     convertInto(out);
 
@@ -191,7 +198,11 @@ TEST(ConversionRunStop, atEveryYieldOfARunWithASkippedRow_showsNothingMore)
         SourceList list;
         CommandState state{port, list};
         ConversionRun run{state};
-        std::string mboxA() const { return dir / ("Out" + dir.path() + "/Mail/A/A.mbox"); }
+        std::string mboxA() const
+        {
+            return EnsureTrailingSeparator(dir / "Out") + dir.path().substr(RootLength(dir.path()))
+                + test::nativePath("/Mail/A/A.mbox");
+        }
         void go()
         {
             ListCommands commands(state);
