@@ -271,8 +271,8 @@ int run(const Options &options)
             if (!options.keepGoing) {
                 print(StandardStream::Error, "quorvex-cli: message %zu of %zu: %s\n", attempted + 1, messages.size(),
                              failure.c_str());
-                print(StandardStream::Error, "quorvex-cli: stopped; %zu message%s before it converted\n", converted,
-                             converted == 1 ? " was" : "s were");
+                print(StandardStream::Error, "quorvex-cli: stopped; %zu message%s converted before it\n", converted,
+                      converted == 1 ? " was" : "s were");
                 return kExitFailure;
             }
             failures.push_back(failure);
