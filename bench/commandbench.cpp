@@ -39,6 +39,11 @@ public:
             std::fprintf(stderr, "message: %s\n", text.c_str());
         return MessageAnswer::No;
     }
+    SkipAnswer askToSkip(const std::string &text, const std::string &) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return SkipAnswer::Stop;
+    }
     void setBusyPointer(bool) override {}
     void setConvertEnabled(bool) override {}
     void setListCommandsEnabled(bool) override {}

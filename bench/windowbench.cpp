@@ -44,6 +44,11 @@ public:
             std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return MessageAnswer::No;
     }
+    SkipAnswer askToSkip(QWidget *, const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return SkipAnswer::Stop;
+    }
 };
 
 // Lets the window finish what the listing left for later (its delayed layout of the

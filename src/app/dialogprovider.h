@@ -23,13 +23,25 @@ public:
 
     // A modal message box; style as MessageStyle combines it.
     virtual MessageAnswer message(QWidget *parent, const QString &text, int style, const QString &title) = 0;
+
+    // The report of a message that could not be converted, answered with Skip,
+    // Skip All or Stop.
+    virtual SkipAnswer askToSkip(QWidget *parent, const QString &text, const QString &title) = 0;
 };
 
+// Qt's own dialogs. The file dialogs are Qt's widget dialogs, kept from saving their
+// history: the program saves nothing between runs.
 class QtDialogProvider final : public DialogProvider {
 public:
+    // Narrower message boxes cut their title short under a window manager.
+    static constexpr int kMessageBoxMinimumWidth = 320;
+
+    QtDialogProvider();
+
     QStringList chooseOpenFiles(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     MessageAnswer message(QWidget *parent, const QString &text, int style, const QString &title) override;
+    SkipAnswer askToSkip(QWidget *parent, const QString &text, const QString &title) override;
 };
 
 } // namespace quorvex

@@ -2,6 +2,7 @@
 
 #include "dialogprovider.h"
 #include "mainwindow.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -13,15 +14,14 @@ int main(int argc, char **argv)
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION_TEXT));
-    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvex.Quorvex"));
-    quorvex::installWindowFont();
+    quorvex::configureApplication();
 
     quorvex::QtDialogProvider dialogs;
     quorvex::frmStep1 window(dialogs);
+    // Logging out (SIGTERM), Ctrl+C or a closed terminal close the window cleanly.
+    quorvex::TerminationSignals endRequests;
+    QObject::connect(&endRequests, &quorvex::TerminationSignals::arrived, &window, &quorvex::frmStep1::endSession);
     window.centreOnScreen();
     window.show();
     window.cmdAdd->setFocus(Qt::ActiveWindowFocusReason);

@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -103,14 +106,24 @@ void installWindowFont()
     if (installed)
         return;
     installed = true;
-    for (const char *file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-        if (QFile::exists(QLatin1String(file)))
-            QFontDatabase::addApplicationFont(QLatin1String(file));
-    }
+    // Only the regular face: the bold face fonts-wine ships draws strokes no heavier
+    // than the regular ones, while the bold that Qt makes from the regular face is
+    // plainly bold (the title is Tahoma bold).
+    const QString tahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(tahoma))
+        QFontDatabase::addApplicationFont(tahoma);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+}
+
+void configureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvex.Quorvex"));
+    installWindowFont();
 }
 
 frmStep1::frmStep1(DialogProvider &dialogs, QWidget *parent)
@@ -139,6 +152,7 @@ frmStep1::frmStep1(DialogProvider &dialogs, QWidget *parent)
     setTabOrderAndFocus();
     connectCommands();
     Form_Load();
+    m_port->flush();
 }
 
 frmStep1::~frmStep1() = default;
@@ -193,6 +207,8 @@ void frmStep1::createControls()
     grdFiles1->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFiles1->setSelectionBehavior(QAbstractItemView::SelectItems);
     grdFiles1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control, whatever the number of rows.
+    grdFiles1->setTabKeyNavigation(false);
     grdFiles1->setWordWrap(false);
     grdFiles1->setTextElideMode(Qt::ElideNone);
     grdFiles1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -209,6 +225,8 @@ void frmStep1::createControls()
     CmdConvert2PDF = makeButton(this, "CmdConvert2PDF", QStringLiteral("Convert &Messages to Mac Mail"),
                                 twipsRect(2760, 4680, 2655, 435));
     CmdConvert2PDF->setEnabled(false);
+    for (QPushButton *button : {cmdAdd, CmdAddFolder, cmdClear1, CmdConvert2PDF})
+        button->installEventFilter(this);
 
     Picture3 = new QWidget(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
@@ -220,6 +238,8 @@ void frmStep1::createControls()
     Picture3->setAutoFillBackground(true);
     CmdHelp = makeButton(Picture3, "CmdHelp", QStringLiteral("&Help Manual"), twipsRect(0, 0, 1695, 375));
     cmdEnd = makeButton(Picture3, "cmdEnd", QStringLiteral("E&xit"), twipsRect(6360, 0, 1335, 375));
+    CmdHelp->installEventFilter(this);
+    cmdEnd->installEventFilter(this);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -243,29 +263,54 @@ void frmStep1::setTabOrderAndFocus()
 
 void frmStep1::connectCommands()
 {
-    connect(cmdAdd, &QPushButton::clicked, this, [this] { runCommand([this] { m_listCommands->cmdAdd_Click(); }); });
-    connect(CmdAddFolder, &QPushButton::clicked, this,
-            [this] { runCommand([this] { m_listCommands->CmdAddFolder_Click(); }); });
-    connect(cmdClear1, &QPushButton::clicked, this,
-            [this] { runCommand([this] { m_listCommands->cmdClear1_Click(); }); });
-    connect(CmdConvert2PDF, &QPushButton::clicked, this,
-            [this] { runCommand([this] { m_run->CmdConvert2PDF_Click(); }); });
-    connect(cmdEnd, &QPushButton::clicked, this, [this] { runCommand([this] { cmdEnd_Click(); }); });
-    connect(CmdHelp, &QPushButton::clicked, this, [this] { runCommand([this] { CmdHelp_Click(); }); });
+    const auto on = [this](QPushButton *button, std::function<void()> command) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button, command = std::move(command)] { runCommand(button, command); });
+    };
+    on(cmdAdd, [this] { m_listCommands->cmdAdd_Click(); });
+    on(CmdAddFolder, [this] { m_listCommands->CmdAddFolder_Click(); });
+    on(cmdClear1, [this] { m_listCommands->cmdClear1_Click(); });
+    on(CmdConvert2PDF, [this] { m_run->CmdConvert2PDF_Click(); });
+    on(cmdEnd, [this] { cmdEnd_Click(); });
+    on(CmdHelp, [this] { CmdHelp_Click(); });
 }
 
-void frmStep1::runCommand(const std::function<void()> &command)
+void frmStep1::runCommand(QPushButton *starter, const std::function<void()> &command)
 {
     // No exception may cross into the event loop: what a command did not handle
     // itself is shown, and the window goes on.
+    const QPointer<QPushButton> button(starter);
     try {
         command();
     } catch (const std::exception &error) {
         if (!m_state->stopRequested())
             m_port->showMessage(error.what(), MessageStyle::kExclamation, kApplicationTitle);
     }
-    if (!m_state->stopRequested())
-        m_port->flush();
+    if (m_state->stopRequested())
+        return;
+    m_port->flush();
+    // A button disabled while its command yields loses the focus to the next control;
+    // it gets it back when the command ends.
+    if (button && button->isEnabled() && button->isVisible())
+        button->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmStep1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a focused button presses it, as Space does (no button is the window's
+    // default, so Enter elsewhere still runs nothing). Held keys press it once.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (enter && modifiers == Qt::NoModifier && button) {
+            if (!key->isAutoRepeat() && button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmStep1::Form_Load()
@@ -284,6 +329,18 @@ void frmStep1::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     event->accept();
+}
+
+void frmStep1::endSession()
+{
+    close();
+    // Each dismissed dialog answers as with Escape (No, OK, Stop, cancel); the command
+    // that opened it then finds the stop.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (dialog && dialog->isVisible() && !dialog->close())
+            dialog->reject();
+    }
 }
 
 void frmStep1::cmdEnd_Click()

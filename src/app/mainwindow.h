@@ -72,18 +72,25 @@ public:
 
     SourceList &sourceList() noexcept { return m_list; }
     CommandState &commandState() noexcept { return *m_state; }
+    QtWindowPort &windowPort() noexcept { return *m_port; }
 
     // Centres the window on its screen.
     void centreOnScreen();
 
+    // The session or the terminal asks the program to end (TerminationSignals): the
+    // open dialogs are dismissed as with Escape, and the window closes as by its
+    // close box, so a command under way stops at its next yield.
+    void endSession();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void setTabOrderAndFocus();
     void connectCommands();
-    void runCommand(const std::function<void()> &command);
+    void runCommand(QPushButton *starter, const std::function<void()> &command);
 
     void Form_Load();
     void Form_Unload();
@@ -103,5 +110,10 @@ private:
 // (Debian's fonts-wine), and sets the window font: Tahoma 8.25 pt, or the closest
 // sans-serif face.
 void installWindowFont();
+
+// The application's names and font, for the real program and its tests alike. No
+// display name is set: Qt would add it to every window's title ("Choose Source
+// Folder... — Quorvex").
+void configureApplication();
 
 } // namespace quorvex

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 
 #include <cmath>
 
@@ -46,6 +47,12 @@ QtWindowPort::QtWindowPort(frmStep1 &window, DialogProvider &dialogs, SourceList
     , m_dialogs(dialogs)
     , m_model(model)
 {
+    // A cell the user makes current is the list's current row too.
+    QObject::connect(m_window.grdFiles1->selectionModel(), &QItemSelectionModel::currentRowChanged, &m_window,
+                     [this](const QModelIndex &current) {
+                         if (current.isValid())
+                             m_window.sourceList().setCurrentRow(current.row());
+                     });
 }
 
 void QtWindowPort::setCountLabel(const std::string &text)
@@ -73,6 +80,12 @@ MessageAnswer QtWindowPort::showMessage(const std::string &text, int style, cons
     flush();
     // Paths in messages are bytes; decode them as file names are.
     return m_dialogs.message(&m_window, QFile::decodeName(QByteArray::fromStdString(text)), style, fromBytes(title));
+}
+
+SkipAnswer QtWindowPort::askToSkip(const std::string &text, const std::string &title)
+{
+    flush();
+    return m_dialogs.askToSkip(&m_window, QFile::decodeName(QByteArray::fromStdString(text)), fromBytes(title));
 }
 
 void QtWindowPort::setBusyPointer(bool busy)
@@ -116,7 +129,7 @@ void QtWindowPort::setProgressCaption(const std::string &text)
 void QtWindowPort::yield()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastEvents < kYieldInterval)
+    if (now - m_lastEvents < m_yieldInterval)
         return;
     flush();
     QCoreApplication::processEvents();
@@ -126,6 +139,7 @@ void QtWindowPort::yield()
 void QtWindowPort::flush()
 {
     m_model.publish();
+    showCurrentRow();
     if (m_countLabel) {
         m_window.lblCount1->setText(fromBytes(*m_countLabel));
         m_countLabel.reset();
@@ -138,6 +152,17 @@ void QtWindowPort::flush()
         m_window.LblProgessCurrent->setText(fromBytes(*m_progressCaption));
         m_progressCaption.reset();
     }
+}
+
+void QtWindowPort::showCurrentRow()
+{
+    QTableView &grid = *m_window.grdFiles1;
+    const int row = m_window.sourceList().currentRow();
+    if (grid.currentIndex().row() == row || row >= m_model.rowCount())
+        return;
+    const QModelIndex cell = m_model.index(row, 0);
+    grid.selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    grid.scrollTo(cell);
 }
 
 } // namespace quorvex

@@ -29,6 +29,7 @@ public:
     OpenFileResult showOpenFileDialog(const OpenFileRequest &request) override;
     std::string BrowseForFolder(const std::string &title) override;
     MessageAnswer showMessage(const std::string &text, int style, const std::string &title) override;
+    SkipAnswer askToSkip(const std::string &text, const std::string &title) override;
     void setBusyPointer(bool busy) override;
     void setConvertEnabled(bool enabled) override;
     void setListCommandsEnabled(bool enabled) override;
@@ -37,10 +38,16 @@ public:
     void setProgressCaption(const std::string &text) override;
     void yield() override;
 
-    // Shows every change kept since the last flush.
+    // Shows every change kept since the last flush, the list's current row included.
     void flush();
 
+    // How long a yield waits before it processes events again (kYieldInterval); tests
+    // set 0 to have every yield process them.
+    void setYieldInterval(std::chrono::milliseconds interval) noexcept { m_yieldInterval = interval; }
+
 private:
+    void showCurrentRow();
+
     frmStep1 &m_window;
     DialogProvider &m_dialogs;
     SourceListModel &m_model;
@@ -48,6 +55,7 @@ private:
     std::optional<float> m_progressValue;
     std::optional<std::string> m_progressCaption;
     bool m_busyPointer = false;
+    std::chrono::milliseconds m_yieldInterval = kYieldInterval;
     std::chrono::steady_clock::time_point m_lastEvents{};
 };
 

@@ -33,15 +33,21 @@ void ShellOpen(const std::string &target)
         QDesktopServices::openUrl(url);
 }
 
-std::string helpManualAddress()
+std::string helpManualAddress(const QString &programFolder)
 {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvex/help/index.html");
-    for (const QString &candidate : {installed, QStringLiteral(QUORVEX_SOURCE_HELP_DIR "/index.html")}) {
+    const QString installed = programFolder + QStringLiteral("/../share/quorvex/help/index.html");
+    const QString beside = programFolder + QStringLiteral("/help/index.html");
+    for (const QString &candidate : {installed, beside}) {
         const QFileInfo file(candidate);
         if (file.isFile())
             return QUrl::fromLocalFile(file.canonicalFilePath()).toString().toStdString();
     }
     return {};
+}
+
+std::string helpManualAddress()
+{
+    return helpManualAddress(QCoreApplication::applicationDirPath());
 }
 
 } // namespace quorvex

@@ -15,8 +15,11 @@ void ShellOpen(const std::string &target);
 using UrlOpener = std::function<bool(const QUrl &)>;
 void setUrlOpener(UrlOpener opener);
 
-// The address of the help manual: the installed copy, else the one in the source
-// tree; "" when neither is there.
+// The address of the help manual, found from the program's own folder: the installed
+// layout's <folder>/../share/quorvex/help/index.html, else <folder>/help/index.html
+// (where the build puts it beside the program); "" when neither is there.
+std::string helpManualAddress(const QString &programFolder);
+// The same for the running program.
 std::string helpManualAddress();
 
 } // namespace quorvex

@@ -1,6 +1,11 @@
 #include "conversion.h"
 
+#include "fileerror.h"
 #include "pathhelpers.h"
+#include "platform/filesystem.h"
+
+#include <new>
+#include <optional>
 
 namespace quorvex {
 
@@ -9,14 +14,27 @@ MessageConversion ConvertMessage(std::string_view sourcePath, std::string_view d
     const auto stopAsked = [&yield] { return yield && !yield(); };
     MessageConversion result;
     result.outputFolder = OutputFolderFor(sourcePath, destination);
-    EnsureFolderExists(result.outputFolder);
+    // EnsureFolderExists, with the reason kept for when the mbox cannot be opened.
+    const std::optional<platform::SystemError> folderError = platform::MakeFolderPath(result.outputFolder);
     if (stopAsked()) {
         result.outcome = AppendOutcome::Stopped;
         return result;
     }
     result.mboxPath = MboxPathFor(result.outputFolder);
-    result.outcome = stopAsked() ? AppendOutcome::Stopped
-                                 : AppendMessageToMbox(result.mboxPath, std::string(sourcePath), yield);
+    AppendOptions options;
+    options.yield = yield;
+    options.notice = &result.notice;
+    const std::string source(sourcePath);
+    try {
+        result.outcome = AppendMessageToMbox(result.mboxPath, source, options);
+    } catch (const FileError &error) {
+        if (folderError && error.action() == FileError::Action::Open && error.path() == result.mboxPath)
+            throw FileError(FileError::Action::Open, error.path(),
+                            "The folder '" + result.outputFolder + "' cannot be made: " + folderError->what(), source);
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw FileError(FileError::Action::Read, source, "Not enough memory to convert it");
+    }
     return result;
 }
 

@@ -1,8 +1,10 @@
 #include "conversionrun.h"
 
 #include "conversion.h"
+#include "fileerror.h"
 #include "pathhelpers.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -28,7 +30,18 @@ std::string failureReport(int row, int total, const std::string &source, const s
     return "Message " + std::to_string(row) + " of " + std::to_string(total) + " could not be converted:\r\n" + source
         + "\r\n\r\n" + reason + "\r\n\r\n" + plural(static_cast<std::size_t>(converted), "message")
         + (converted == 1 ? " was" : " were") + " converted before it.\r\n\r\n"
-        + "Skip this message and go on with the rest?";
+        + "Skip this message and go on with the rest? \"Skip All\" also skips, without asking again, every later "
+          "message that fails for the same reason.";
+}
+
+// What makes two failures alike for "Skip All": the same operation failing for the
+// same reason from the system (every message whose mbox may not be written, every
+// missing source file), whichever file each names; for other failures the same text.
+std::string failureKind(const std::exception &error, const std::string &reason)
+{
+    if (const auto *fileError = dynamic_cast<const FileError *>(&error))
+        return std::to_string(static_cast<int>(fileError->action())) + ':' + fileError->reason();
+    return reason;
 }
 
 std::string skippedReport(const std::vector<std::string> &skipped, std::size_t shown)
@@ -56,12 +69,20 @@ void ConversionRun::CmdConvert2PDF_Click()
     WindowPort &port = m_state.port();
     SourceList &list = m_state.list();
 
+    // Said before the destination is asked for: there is nothing to put there.
+    if (list.isEmpty()) {
+        port.showMessage(kEmptyListMessage, MessageStyle::kExclamation, kApplicationTitle);
+        return;
+    }
     const std::string chosen = port.BrowseForFolder(kDestinationTitle);
     if (chosen.empty())
         return;
     const std::string destination = EnsureTrailingSeparator(chosen);
 
+    // Once the user has left (m_state.stopRequested()), nothing more is shown or
+    // changed on the window, whichever yield the stop came at.
     std::vector<std::string> skipped;
+    std::vector<std::string> skipAllKinds;
     {
         CommandState::BusyScope busy(m_state);
         if (!m_state.yield())
@@ -76,24 +97,26 @@ void ConversionRun::CmdConvert2PDF_Click()
             if (!m_state.yield())
                 return;
             const std::string source = trimSpaces(list.text(row));
-            if (source.empty() && list.isEmpty()) {
-                port.showMessage("The list is empty: there are no messages to convert.", MessageStyle::kExclamation,
-                                 kApplicationTitle);
-                return;
-            }
             try {
-                if (ConvertMessage(source, destination, yieldHook).outcome == AppendOutcome::Stopped)
+                const AppendOutcome outcome = ConvertMessage(source, destination, yieldHook).outcome;
+                if (outcome == AppendOutcome::Stopped || m_state.stopRequested())
                     return;
                 ++converted;
             } catch (const std::exception &error) {
-                const std::string reason = source.empty() ? std::string("The row holds no file path.") : error.what();
-                const MessageAnswer answer =
-                    port.showMessage(failureReport(row + 1, rowsAtStart, source, reason, converted),
-                                     MessageStyle::kYesNo | MessageStyle::kExclamation, kApplicationTitle);
                 if (m_state.stopRequested())
                     return;
-                if (answer != MessageAnswer::Yes)
-                    return;
+                const std::string reason = source.empty() ? std::string(kEmptyRowReason) : error.what();
+                const std::string kind = source.empty() ? std::string(kEmptyRowReason) : failureKind(error, reason);
+                if (std::find(skipAllKinds.begin(), skipAllKinds.end(), kind) == skipAllKinds.end()) {
+                    const SkipAnswer answer =
+                        port.askToSkip(failureReport(row + 1, rowsAtStart, source, reason, converted), kApplicationTitle);
+                    if (m_state.stopRequested())
+                        return;
+                    if (answer == SkipAnswer::Stop)
+                        break;
+                    if (answer == SkipAnswer::SkipAll)
+                        skipAllKinds.push_back(kind);
+                }
                 skipped.push_back(source);
             }
             const int rowsNow = list.rowCount();
@@ -101,7 +124,8 @@ void ConversionRun::CmdConvert2PDF_Click()
             port.setProgressCaption(ProgressCaption(row + 1, rowsNow));
         }
     }
-    if (!skipped.empty())
+    // The skipped rows are listed also when the user stopped the run at a later failure.
+    if (!skipped.empty() && !m_state.stopRequested())
         port.showMessage(skippedReport(skipped, kSkippedPathsShown), MessageStyle::kOkOnly, kApplicationTitle);
 }
 

@@ -10,13 +10,18 @@ namespace quorvex {
 // listed message, row by row, into the mbox of its mirrored source folder, with the
 // progress bar and the counter label following.
 //
-// A failing row is reported with its number, file and reason; the user may skip it
-// and go on, or end the run there (the rows before it stay converted). Skipped rows
-// are listed when the run ends. The run stops between records when the user leaves.
+// An empty list is reported before the destination is asked for. A failing row is
+// reported with its number, file and reason; the user may skip it and go on, skip it
+// and every later row that fails for the same reason without being asked again, or
+// end the run there (the rows before it stay converted). Skipped rows are listed when
+// the run ends. The run stops between records when the user leaves, and then shows
+// nothing more.
 class ConversionRun final {
 public:
     static constexpr const char *kDestinationTitle = "Choose Folder to Save...";
     static constexpr std::size_t kSkippedPathsShown = 20;
+    static constexpr const char *kEmptyListMessage = "The list is empty: there are no messages to convert.";
+    static constexpr const char *kEmptyRowReason = "The row holds no file path.";
 
     explicit ConversionRun(CommandState &state) noexcept
         : m_state(state)

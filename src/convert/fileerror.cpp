@@ -6,8 +6,13 @@ namespace quorvex {
 
 namespace {
 
-std::string describe(FileError::Action action, const std::string &path, const std::string &reason)
+std::string describe(FileError::Action action, const std::string &path, const std::string &reason,
+                     const std::string &messagePath)
 {
+    if (!messagePath.empty() && action == FileError::Action::Open)
+        return "Cannot open '" + path + "' to add '" + messagePath + "': " + reason;
+    if (!messagePath.empty() && action == FileError::Action::Write)
+        return "Cannot add '" + messagePath + "' to '" + path + "': " + reason;
     const char *verb = "";
     switch (action) {
     case FileError::Action::Read: verb = "Cannot read"; break;
@@ -19,11 +24,12 @@ std::string describe(FileError::Action action, const std::string &path, const st
 
 } // namespace
 
-FileError::FileError(Action action, std::string path, std::string reason)
-    : std::runtime_error(describe(action, path, reason))
+FileError::FileError(Action action, std::string path, std::string reason, std::string messagePath)
+    : std::runtime_error(describe(action, path, reason, messagePath))
     , m_action(action)
     , m_path(std::move(path))
     , m_reason(std::move(reason))
+    , m_messagePath(std::move(messagePath))
 {
 }
 

@@ -12,7 +12,9 @@ class FileError final : public std::runtime_error {
 public:
     enum class Action { Read, Open, Write };
 
-    FileError(Action action, std::string path, std::string reason);
+    // messagePath, when given, names the message that was being converted when an
+    // mbox file could not be opened or written; what() then names both.
+    FileError(Action action, std::string path, std::string reason, std::string messagePath = {});
 
     // Builds the error from an errno value.
     static FileError fromErrno(Action action, std::string path, int errorNumber);
@@ -20,11 +22,13 @@ public:
     Action action() const noexcept { return m_action; }
     const std::string &path() const noexcept { return m_path; }
     const std::string &reason() const noexcept { return m_reason; }
+    const std::string &messagePath() const noexcept { return m_messagePath; }
 
 private:
     Action m_action;
     std::string m_path;
     std::string m_reason;
+    std::string m_messagePath;
 };
 
 // A path text that the path helpers cannot work with (an empty source path).

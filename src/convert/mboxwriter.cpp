@@ -1,18 +1,16 @@
 #include "mboxwriter.h"
 
 #include "fileerror.h"
+#include "mboxtail.h"
 #include "messageheaders.h"
 #include "oledate.h"
+#include "platform/filesystem.h"
 #include "recordtext.h"
 #include "sourcefile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
+#include <chrono>
+#include <new>
 
 namespace quorvex {
 
@@ -23,11 +21,160 @@ bool goOn(const YieldHook &yield)
     return !yield || yield();
 }
 
-// Gives the file back its former length after a failed append.
-void rollBack(int fd, off_t length) noexcept
-{
-    while (::ftruncate(fd, length) != 0 && errno == EINTR) {
+// Pieces shorter than this are copied into the chunk buffer; longer ones (unchanged
+// runs of the message) are written from where they lie.
+constexpr std::size_t kCopyBelow = 512;
+constexpr std::size_t kChunkBytes = 64 * 1024; // small enough to come from the heap, not mmap
+constexpr std::size_t kPiecesPerWrite = 1024; // IOV_MAX on Linux and the BSDs
+
+// Writes a record through bounded memory: the pieces gathered for one write are at
+// most kPiecesPerWrite, and the copied bytes at most kChunkBytes, whatever the
+// message holds. A message of many short lines (lone CRs, quoted "From " lines)
+// still goes out in large writes; an ordinary one in a single write.
+class ChunkedAppender final : public RecordTextSink {
+public:
+    explicit ChunkedAppender(platform::AppendFile &file)
+        : m_file(file)
+        , m_copies(new char[kChunkBytes])
+    {
+        m_pieces.reserve(kPiecesPerWrite);
     }
+
+    void append(const char *data, std::size_t size) override
+    {
+        if (size >= kCopyBelow) {
+            if (m_pieces.size() == kPiecesPerWrite)
+                flush();
+            m_pieces.emplace_back(data, size);
+            m_lastIsCopy = false;
+            return;
+        }
+        if (m_copied + size > kChunkBytes || (!m_lastIsCopy && m_pieces.size() == kPiecesPerWrite))
+            flush();
+        char *target = m_copies.get() + m_copied;
+        for (std::size_t i = 0; i < size; ++i)
+            target[i] = data[i];
+        m_copied += size;
+        if (m_lastIsCopy) {
+            std::string_view &last = m_pieces.back();
+            last = std::string_view(last.data(), last.size() + size);
+        } else {
+            m_pieces.emplace_back(target, size);
+            m_lastIsCopy = true;
+        }
+    }
+
+    void flush()
+    {
+        if (!m_pieces.empty())
+            m_file.Append(m_pieces);
+        m_pieces.clear();
+        m_copied = 0;
+        m_lastIsCopy = false;
+    }
+
+private:
+    platform::AppendFile &m_file;
+    std::unique_ptr<char[]> m_copies;
+    std::size_t m_copied = 0;
+    std::vector<std::string_view> m_pieces;
+    bool m_lastIsCopy = false;
+};
+
+// Takes the mbox's lock in short turns, so that a stop request while another
+// program holds it ends the wait with nothing written.
+bool lockOrStop(platform::AppendFile &file, const AppendOptions &options)
+{
+    constexpr std::chrono::milliseconds kTurn{200};
+    const auto deadline = std::chrono::steady_clock::now() + options.lockTimeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        try {
+            file.Lock(std::clamp(left, std::chrono::milliseconds(0), kTurn));
+            return true;
+        } catch (const platform::SystemError &error) {
+            if (error.kind() != platform::SystemError::Kind::LockTimeout || left <= kTurn)
+                throw;
+        }
+        if (!goOn(options.yield))
+            return false;
+    }
+}
+
+std::string seconds(std::chrono::milliseconds duration)
+{
+    const auto count = duration.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+}
+
+// Appends the record with the file locked; see AppendMessageToMbox for the promise.
+AppendOutcome writeRecord(const std::string &mboxPath, const std::string &sourcePath, std::string_view separator,
+                          std::string_view text, const AppendOptions &options)
+{
+    const auto failure = [&](FileError::Action action, const std::string &reason) {
+        return FileError(action, mboxPath, reason, sourcePath);
+    };
+
+    std::unique_ptr<platform::AppendFile> file;
+    try {
+        file = platform::OpenAppendFile(mboxPath);
+        if (!lockOrStop(*file, options))
+            return AppendOutcome::Stopped;
+    } catch (const platform::SystemError &error) {
+        if (error.kind() == platform::SystemError::Kind::LockTimeout)
+            throw failure(FileError::Action::Open, "Another program has kept it locked for "
+                                                       + seconds(options.lockTimeout));
+        throw failure(FileError::Action::Open, error.what());
+    }
+
+    std::uint64_t lengthBefore = 0;
+    std::string mended; // told with the error too, should the append then fail
+    try {
+        lengthBefore = file->Size();
+        const MboxTail tail = ExamineMboxTail(*file, lengthBefore);
+        if (tail.state == MboxTail::State::Foreign)
+            throw failure(FileError::Action::Write,
+                          "It does not end with a whole record, and its last part was not written by this program; "
+                          "nothing was added to it");
+        if (tail.state == MboxTail::State::Torn) {
+            try {
+                file->Truncate(tail.wholeLength);
+            } catch (const platform::SystemError &error) {
+                throw failure(FileError::Action::Write,
+                              std::string("It ends inside an unfinished record that cannot be cut off (") + error.what()
+                                  + "); nothing was added to it");
+            }
+            mended = "The mbox file '" + mboxPath + "' ended inside an unfinished record ("
+                + std::to_string(lengthBefore - tail.wholeLength) + " bytes left by an interrupted run); that part was cut off";
+            if (options.notice)
+                *options.notice = mended;
+            lengthBefore = tail.wholeLength;
+        }
+    } catch (const platform::SystemError &error) {
+        throw failure(FileError::Action::Write, error.what());
+    }
+
+    try {
+        ChunkedAppender out(*file);
+        out.append(separator.data(), separator.size());
+        WriteRecordText(out, text);
+        out.append("\r\n", 2);
+        out.flush();
+        file->Flush();
+    } catch (const platform::SystemError &error) {
+        // Still under the lock: the roll-back takes away only what this append wrote.
+        try {
+            file->Truncate(lengthBefore);
+            file->Flush();
+        } catch (const platform::SystemError &rollBackError) {
+            throw failure(FileError::Action::Write,
+                          std::string(error.what()) + "; taking the part written back failed too ("
+                              + rollBackError.what() + "), so the mbox file now ends with an incomplete record");
+        }
+        throw failure(FileError::Action::Write, mended.empty() ? std::string(error.what())
+                                                               : std::string(error.what()) + " (" + mended + ")");
+    }
+    return AppendOutcome::Appended;
 }
 
 } // namespace
@@ -41,81 +188,41 @@ std::string SeparatorLine(std::string_view sender, double oleDate)
     return line;
 }
 
-void AppendWhole(const std::string &path, const std::vector<std::string_view> &pieces)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        throw FileError::fromErrno(FileError::Action::Open, path, errno);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw FileError::fromErrno(FileError::Action::Open, path, error);
-    }
-    const off_t lengthBefore = info.st_size;
-
-    // Nearly every record goes in one writev; a message with very many changed lines
-    // takes a few, and a failure in any of them takes the whole record back.
-    std::vector<iovec> vectors;
-    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-    std::size_t next = 0;       // first piece not yet written
-    std::size_t nextOffset = 0; // bytes of that piece already written
-    while (next < pieces.size()) {
-        vectors.clear();
-        for (std::size_t i = next; i < pieces.size() && vectors.size() < IOV_MAX; ++i) {
-            const std::size_t skip = i == next ? nextOffset : 0;
-            vectors.push_back({const_cast<char *>(pieces[i].data() + skip), pieces[i].size() - skip});
-        }
-        const ssize_t done = ::writev(fd, vectors.data(), static_cast<int>(vectors.size()));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0 || (done == 0 && vectors.front().iov_len > 0)) {
-            const int error = done < 0 ? errno : EIO;
-            rollBack(fd, lengthBefore);
-            ::close(fd);
-            throw FileError::fromErrno(FileError::Action::Write, path, error);
-        }
-        auto written = static_cast<std::size_t>(done);
-        while (next < pieces.size() && written >= pieces[next].size() - nextOffset) {
-            written -= pieces[next].size() - nextOffset;
-            ++next;
-            nextOffset = 0;
-        }
-        nextOffset += written;
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        // Some file systems report a failed write only when the file is closed.
-        const int error = errno;
-        while (::truncate(path.c_str(), lengthBefore) != 0 && errno == EINTR) {
-        }
-        throw FileError::fromErrno(FileError::Action::Write, path, error);
-    }
-}
-
 AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string &sourcePath, const YieldHook &yield)
 {
-    const SourceFile source = ReadSourceFile(sourcePath);
-    const std::string_view bytes = source.bytes();
-    const std::string_view text = bytes.substr(MessageTextStart(bytes));
+    AppendOptions options;
+    options.yield = yield;
+    return AppendMessageToMbox(mboxPath, sourcePath, options);
+}
 
-    MessageHeaders headers;
-    headers.LoadFromBytes(bytes, source.modificationTime);
-    if (!goOn(yield))
-        return AppendOutcome::Stopped;
+AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string &sourcePath,
+                                  const AppendOptions &options)
+{
+    std::size_t messageSize = 0;
+    try {
+        const SourceFile source = ReadSourceFile(sourcePath);
+        messageSize = source.size;
+        const std::string_view bytes = source.bytes();
+        const std::string_view text = bytes.substr(MessageTextStart(bytes));
 
-    const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date()) + "\r\n";
-    if (!goOn(yield))
-        return AppendOutcome::Stopped;
+        MessageHeaders headers;
+        headers.LoadFromBytes(bytes, source.modificationTime);
+        if (!goOn(options.yield))
+            return AppendOutcome::Stopped;
 
-    std::vector<std::string_view> record{separator};
-    AppendRecordTextPieces(record, text);
-    record.emplace_back("\r\n", 2);
-    if (!goOn(yield))
-        return AppendOutcome::Stopped;
+        const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date()) + "\r\n";
+        if (!goOn(options.yield))
+            return AppendOutcome::Stopped;
 
-    AppendWhole(mboxPath, record);
-    goOn(yield);
-    return AppendOutcome::Appended;
+        const AppendOutcome outcome = writeRecord(mboxPath, sourcePath, separator, text, options);
+        if (outcome == AppendOutcome::Stopped)
+            return outcome;
+        goOn(options.yield);
+        return AppendOutcome::Appended;
+    } catch (const std::bad_alloc &) {
+        throw FileError(FileError::Action::Read, sourcePath,
+                        "Not enough memory to convert it (" + std::to_string(messageSize) + " bytes)");
+    }
 }
 
 } // namespace quorvex

@@ -1,9 +1,8 @@
 #include "pathhelpers.h"
 
 #include "fileerror.h"
+#include "platform/filesystem.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace quorvex {
 
@@ -96,12 +95,7 @@ std::string MboxPathFor(std::string_view outputFolder, PathStyle style)
 bool EnsureFolderExists(std::string_view folder) noexcept
 {
     try {
-        if (folder.empty())
-            return false;
-        const std::filesystem::path path{std::string(folder)};
-        std::error_code error;
-        std::filesystem::create_directories(path, error);
-        return std::filesystem::is_directory(path, error);
+        return !platform::MakeFolderPath(folder).has_value();
     } catch (...) {
         return false;
     }

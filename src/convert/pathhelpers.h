@@ -40,6 +40,14 @@ std::string EnsureTrailingSeparator(std::string_view path, PathStyle style = kNa
 // Length of the root that starts the path: "/" (any run of leading '/') in the POSIX
 // style; "C:\", "\\server\share\" or a leading "\" in the Windows style; 0 for a
 // relative path.
+//
+// The Windows style leaves out exactly the root, where the original program cut off
+// the first three characters of every folder path. For a drive path ("C:\") the two
+// agree. For the others the three characters would cut into a name: a network path
+// kept "erver\share\" (the server's name less its first letter), a path rooted
+// without a drive ("\Mail\") lost "Ma", and a relative one ("Mail\") "Mai". Both
+// quorvex-cli and the window hand over full paths (drive or network share), so the
+// last two are only a safeguard.
 std::size_t RootLength(std::string_view path, PathStyle style = kNativePathStyle);
 
 // The output folder of a source file: the destination (ending with a separator)

@@ -50,12 +50,146 @@ private:
 
 } // namespace
 
+namespace {
+
+bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads an envelope line's words one at a time: runs of characters between blanks.
+class Words final {
+public:
+    explicit Words(std::string_view line) noexcept : m_line(line) {}
+
+    std::string_view next() noexcept
+    {
+        while (m_pos < m_line.size() && isBlank(m_line[m_pos]))
+            ++m_pos;
+        const std::size_t start = m_pos;
+        while (m_pos < m_line.size() && !isBlank(m_line[m_pos]))
+            ++m_pos;
+        return m_line.substr(start, m_pos - start);
+    }
+
+private:
+    std::string_view m_line;
+    std::size_t m_pos = 0;
+};
+
+bool isOneOf(std::string_view word, std::string_view names) noexcept
+{
+    if (word.size() != 3)
+        return false;
+    for (std::size_t i = 0; i + 3 <= names.size(); i += 3) {
+        if (names.substr(i, 3) == word)
+            return true;
+    }
+    return false;
+}
+
+bool isNumber(std::string_view word, std::size_t minDigits, std::size_t maxDigits) noexcept
+{
+    if (word.size() < minDigits || word.size() > maxDigits)
+        return false;
+    for (char c : word) {
+        if (!isDigit(c))
+            return false;
+    }
+    return true;
+}
+
+// "09:03:07" or "09:03"
+bool isTime(std::string_view word) noexcept
+{
+    if (word.size() != 5 && word.size() != 8)
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (i % 3 == 2 ? word[i] != ':' : !isDigit(word[i]))
+            return false;
+    }
+    return true;
+}
+
+bool isYear(std::string_view word) noexcept
+{
+    return isNumber(word, 4, 4) || isNumber(word, 2, 2);
+}
+
+// "+0100", "-0800", or a zone name in capitals such as "GMT", "PST", "MET", "DST"
+bool isZone(std::string_view word) noexcept
+{
+    if (word.size() == 5 && (word[0] == '+' || word[0] == '-'))
+        return isNumber(word.substr(1), 4, 4);
+    if (word.empty() || word.size() > 5)
+        return false;
+    for (char c : word) {
+        if (c < 'A' || c > 'Z')
+            return false;
+    }
+    return true;
+}
+
+// The date of an envelope line, in asctime form with the variants mail programs
+// write: "Mon Jan  5 09:03:07 2009", a day with or without its padding, seconds
+// left out, a zone before or after the year ("09:03:07 PST 2009",
+// "09:03:07 2009 -0800"), or the year before the time ("Mon Jan 5 2009 09:03:07").
+bool isAsctimeDate(Words &words) noexcept
+{
+    if (!isOneOf(words.next(), "SunMonTueWedThuFriSat") || !isOneOf(words.next(), "JanFebMarAprMayJunJulAugSepOctNovDec")
+        || !isNumber(words.next(), 1, 2))
+        return false;
+    std::string_view word = words.next();
+    if (isYear(word)) {
+        if (!isTime(words.next()))
+            return false;
+    } else {
+        if (!isTime(word))
+            return false;
+        word = words.next();
+        for (int zones = 0; zones < 2 && !isYear(word) && isZone(word); ++zones)
+            word = words.next();
+        if (!isYear(word))
+            return false;
+    }
+    word = words.next();
+    for (int zones = 0; zones < 2 && isZone(word); ++zones)
+        word = words.next();
+    // UUCP's "remote from host" (RFC 976)
+    if (word == "remote" && words.next() == "from" && !words.next().empty())
+        word = words.next();
+    return word.empty();
+}
+
+// "From ", one word (an address, "-", "???@???", "MAILER-DAEMON"), blanks, a date.
+bool isEnvelopeLine(std::string_view line) noexcept
+{
+    if (line.substr(0, kFromSpace.size()) != kFromSpace)
+        return false;
+    line.remove_prefix(kFromSpace.size());
+    if (line.empty() || isBlank(line[0]))
+        return false;
+    Words words(line);
+    words.next(); // the sender
+    return isAsctimeDate(words);
+}
+
+} // namespace
+
 std::size_t MessageTextStart(std::string_view fileBytes) noexcept
 {
     std::size_t start = fileBytes.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
     if (fileBytes.substr(start, kFromSpace.size()) != kFromSpace)
         return start;
     const std::size_t lineBreak = fileBytes.find_first_of("\r\n", start);
+    const std::size_t lineEnd = lineBreak == std::string_view::npos ? fileBytes.size() : lineBreak;
+    if (!isEnvelopeLine(fileBytes.substr(start, lineEnd - start)))
+        return start;
     if (lineBreak == std::string_view::npos)
         return fileBytes.size();
     if (fileBytes[lineBreak] == '\r' && lineBreak + 1 < fileBytes.size() && fileBytes[lineBreak + 1] == '\n')
@@ -130,6 +264,11 @@ struct PiecesSink {
     void append(const char *data, std::size_t size) { pieces.emplace_back(data, size); }
 };
 
+struct ForwardingSink {
+    RecordTextSink &sink;
+    void append(const char *data, std::size_t size) { sink.append(data, size); }
+};
+
 } // namespace
 
 void AppendRecordText(std::string &out, std::string_view text)
@@ -142,6 +281,12 @@ void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_v
 {
     PiecesSink sink{pieces};
     transformText(sink, text);
+}
+
+void WriteRecordText(RecordTextSink &sink, std::string_view text)
+{
+    ForwardingSink forward{sink};
+    transformText(forward, text);
 }
 
 } // namespace quorvex

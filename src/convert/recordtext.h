@@ -9,10 +9,14 @@
 namespace quorvex {
 
 // Where the message itself starts within a file's bytes: after a UTF-8 byte-order
-// mark, and after an mbox "From " envelope line (up to and including its line break,
+// mark, and after an mbox envelope line (up to and including its line break,
 // whichever kind it is) that many tools save in front of a message. The record's own
 // separator line takes the envelope's place; left in, readers would see an extra,
-// empty message.
+// empty message. Only a line shaped like an envelope counts: "From ", one word (an
+// address, "-", "???@???", "MAILER-DAEMON"), blanks, and an asctime date
+// ("Mon Jan  5 09:03:07 2009", with the usual variants: day with or without padding,
+// no seconds, a zone before or after the year, the year before the time). Any other
+// first line, "From the desk of Ann" included, is message text.
 std::size_t MessageTextStart(std::string_view fileBytes) noexcept;
 
 // Appends the message text to out, line by line:
@@ -29,5 +33,19 @@ void AppendRecordText(std::string &out, std::string_view messageText);
 // pieces point into messageText or into static storage, so they are valid as long as
 // messageText is.
 void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view messageText);
+
+// Receives the text piece by piece, in order. Pieces point into messageText or into
+// static storage and are valid as long as messageText is.
+class RecordTextSink {
+public:
+    virtual void append(const char *data, std::size_t size) = 0;
+
+protected:
+    ~RecordTextSink() = default;
+};
+
+// The same text handed to sink as it is made, so that it can be written out in
+// bounded chunks whatever its size.
+void WriteRecordText(RecordTextSink &sink, std::string_view messageText);
 
 } // namespace quorvex

@@ -104,6 +104,13 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path);
 // for the level that could not be made.
 std::optional<SystemError> MakeFolderPath(std::string_view folder);
 
+// The absolute path that path names as the file system sees it: the longest
+// leading part that exists, with every symbolic link, "." and ".." in it resolved
+// the way the system resolves them (realpath), followed by the rest with "." and
+// ".." taken off on the text. A relative path is taken from the current folder.
+// Throws SystemError when the current folder is gone or a level cannot be examined.
+std::string ResolvePath(const std::string &path);
+
 // Stop requests from outside: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl+C, Ctrl+Break
 // and closing the console on Windows. The handlers only record the request; work
 // checks it between records. Also makes a file-size limit an ordinary write error

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include <windows.h>
@@ -69,7 +70,11 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 class Win32AppendFile final : public AppendFile {
 public:
-    explicit Win32AppendFile(HANDLE handle) noexcept : m_handle(handle) {}
+    Win32AppendFile(HANDLE handle, bool flushOnFlush) noexcept
+        : m_handle(handle)
+        , m_flushOnFlush(flushOnFlush)
+    {
+    }
     ~Win32AppendFile() override { Unlock(); }
 
     void Lock(std::chrono::milliseconds timeout) override
@@ -181,7 +186,7 @@ public:
 
     void Flush() override
     {
-        if (!::FlushFileBuffers(m_handle.get()))
+        if (m_flushOnFlush && !::FlushFileBuffers(m_handle.get()))
             throw LastError();
     }
 
@@ -208,6 +213,7 @@ private:
     }
 
     Handle m_handle;
+    bool m_flushOnFlush;
     bool m_locked = false;
     std::vector<char> m_buffer;
 };
@@ -229,6 +235,27 @@ HANDLE openForAppend(const std::wstring &widePath, bool followReparsePoint)
 bool isLinkTag(DWORD tag) noexcept
 {
     return (tag & 0x20000000) != 0;
+}
+
+// Network file systems (SMB's write-behind) may report a failed write only when the
+// data is pushed out; local ones report it at WriteFile itself, where a
+// FlushFileBuffers per record (a write through the disk's own cache, milliseconds
+// each) would only cost. So, as on POSIX, only files on a network share or a mapped
+// network drive are flushed; where the answer is unclear, the file is flushed.
+bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
+{
+    const std::u16string path = PlainPathForm(std::u16string(widePath.begin(), widePath.end()));
+    if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
+        return true; // \\server\share\..., or a form with no drive letter
+    const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
+    const UINT type = ::GetDriveTypeW(root);
+    if (type == DRIVE_REMOTE || type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR)
+        return true;
+    // Answers only for a file reached through a network redirector.
+    FILE_REMOTE_PROTOCOL_INFO info{};
+    info.StructureVersion = 1;
+    info.StructureSize = sizeof info;
+    return ::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &info, sizeof info) != FALSE;
 }
 
 std::atomic<bool> g_stopRequested{false};
@@ -300,7 +327,8 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
         }
         contents.size = filled;
     } catch (const std::bad_alloc &) {
-        throw SystemError(SystemError::Kind::TooLarge, "The file is too large to be read into memory");
+        // The words of the POSIX side.
+        throw SystemError(SystemError::Kind::TooLarge, "Too large for memory (" + std::to_string(expected) + " bytes)");
     }
     return contents;
 }
@@ -328,7 +356,8 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
     }
     if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw notRegular("Is a directory");
-    return std::make_unique<Win32AppendFile>(file.release());
+    const bool flushOnFlush = isOnNetwork(widePath, file.get());
+    return std::make_unique<Win32AppendFile>(file.release(), flushOnFlush);
 }
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
@@ -371,6 +400,80 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return SystemError(SystemError::Kind::NotRegularFile, "A file of that name is in the way");
     return std::nullopt;
+}
+
+namespace {
+
+std::wstring wideOf(const std::u16string &text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::u16string utf16Of(const std::wstring &text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The path of an open file or folder as the system sees it once every link and
+// junction on the way is followed: the plain drive or network form where there is
+// one (GetFinalPathNameByHandleW gives the \\?\ form).
+std::optional<std::wstring> finalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return std::nullopt; // some network file systems cannot tell
+        if (length < path.size()) {
+            path.resize(length);
+            return wideOf(PlainPathForm(utf16Of(path)));
+        }
+        path.resize(length);
+    }
+}
+
+} // namespace
+
+// GetFullPathNameW (in WidePath) makes the path full and takes "." and ".." off on
+// the text, as Windows itself does with every path it is given. Then the longest
+// leading part that exists is opened (a folder needs FILE_FLAG_BACKUP_SEMANTICS) and
+// its final path asked for, which follows links and junctions and gives the names
+// in the letter case they have on the disk; the rest is kept as given.
+std::string ResolvePath(const std::string &path)
+{
+    const std::wstring full = wideOf(PlainPathForm(utf16Of(WidePath(path))));
+    const std::size_t root = WindowsRootLength(utf16Of(full));
+    std::size_t existingEnd = full.size();
+    for (;;) {
+        std::wstring head = full.substr(0, existingEnd);
+        if (existingEnd <= root && head.size() < root)
+            head = full.substr(0, root);
+        Handle opened(::CreateFileW(wideOf(LongPathForm(utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (opened.valid()) {
+            std::wstring resolved = finalPathOf(opened.get()).value_or(head);
+            const std::wstring rest = full.substr(std::min(existingEnd, full.size()));
+            if (!rest.empty()) {
+                if (resolved.back() != L'\\' && rest.front() != L'\\')
+                    resolved += L'\\';
+                else if (resolved.back() == L'\\' && rest.front() == L'\\')
+                    resolved.pop_back();
+                resolved += rest;
+            }
+            return Utf16ToUtf8(utf16Of(resolved));
+        }
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME
+            && code != ERROR_DIRECTORY)
+            throw ErrorFromCode(code);
+        if (existingEnd <= root)
+            throw ErrorFromCode(code); // not even the drive or share is there
+        // One level less: cut at the separator before the last level.
+        const std::size_t cut = full.rfind(L'\\', existingEnd - 1);
+        existingEnd = cut == std::wstring::npos || cut < root ? root : cut;
+    }
 }
 
 void InstallStopRequestHandlers()

@@ -152,4 +152,16 @@ std::u16string LongPathForm(std::u16string fullPath)
     return fullPath;
 }
 
+std::u16string PlainPathForm(std::u16string fullPath)
+{
+    if (!startsWith(fullPath, u"\\\\?\\"))
+        return fullPath;
+    const std::u16string_view rest = std::u16string_view(fullPath).substr(4);
+    if (rest.size() >= 3 && isLetter(rest[0]) && rest[1] == u':' && rest[2] == u'\\')
+        return std::u16string(rest);
+    if (rest.size() >= 4 && (rest.substr(0, 4) == u"UNC\\" || rest.substr(0, 4) == u"unc\\"))
+        return u"\\\\" + std::u16string(rest.substr(4));
+    return fullPath;
+}
+
 } // namespace quorvex::platform

@@ -40,4 +40,11 @@ inline constexpr std::size_t kLongPathThreshold = 248;
 // neither (which a full path never is) is left unchanged.
 std::u16string LongPathForm(std::u16string fullPath);
 
+// The plain form of a full path that the system gave in the \\?\ form (as
+// GetFinalPathNameByHandleW does): "\\?\C:\x" becomes "C:\x" and
+// "\\?\UNC\server\share\x" becomes "\\server\share\x", the forms a user knows and the
+// path helpers take apart. Other forms (a volume GUID path, a device) stay as they
+// are, since they have no plain form.
+std::u16string PlainPathForm(std::u16string fullPath);
+
 } // namespace quorvex::platform

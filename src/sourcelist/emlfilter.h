@@ -1,5 +1,7 @@
 #pragma once
 
+#include "walkerror.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +17,10 @@ bool IsEmlPath(std::string_view path);
 // the walker's order (the folder's own files first, then breadth first). Nothing when
 // the folder does not exist; throws WalkError when a folder cannot be listed.
 std::vector<std::string> FindEmlFiles(const std::string &folder);
+
+// The same search, going on past folders that cannot be listed: each such folder
+// (with what lies below it) is left out and its WalkError added to failures, in the
+// order met.
+std::vector<std::string> FindEmlFiles(const std::string &folder, std::vector<WalkError> &failures);
 
 } // namespace quorvex

@@ -2,6 +2,8 @@
 
 #include "pathhelpers.h"
 
+#include <algorithm>
+
 namespace quorvex {
 
 std::vector<std::string> ParseOpenFileResult(std::string_view result)
@@ -49,6 +51,18 @@ std::string commonFolder(const std::vector<std::string> &paths)
     return folder;
 }
 
+// The length of text in characters, as the dialog counts its limit: every UTF-8
+// sequence is one character, and so is every byte that starts none.
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 OpenFileResult BuildOpenFileResult(const std::vector<std::string> &chosenPaths, std::size_t maxFileSize)
@@ -56,28 +70,31 @@ OpenFileResult BuildOpenFileResult(const std::vector<std::string> &chosenPaths, 
     OpenFileResult result;
     if (chosenPaths.empty())
         return result;
-
-    std::string text;
-    int fitting = 0;
-    auto fits = [&](std::size_t length) { return length + 1 <= maxFileSize; };
-
+    // A single file is always taken, however long its path: only a selection of
+    // several files can be told to shrink.
     if (chosenPaths.size() == 1) {
-        text = chosenPaths.front();
-        fitting = fits(text.size()) ? 1 : 0;
-    } else {
-        const std::string folder = commonFolder(chosenPaths);
-        // The folder piece goes without its final separator, except for the root.
-        text = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-        for (const std::string &path : chosenPaths) {
-            text += kResultSeparator;
-            text += path.substr(folder.size());
-            if (fits(text.size()))
-                ++fitting;
-        }
+        result.fileName = chosenPaths.front();
+        return result;
     }
-    if (!fits(text.size())) {
+
+    auto fits = [&](std::size_t characters) { return characters + 1 <= maxFileSize; };
+    const std::string folder = commonFolder(chosenPaths);
+    // The folder piece goes without its final separator, except for the root.
+    std::string text = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    std::size_t characters = characterCount(text);
+    int fitting = 0;
+    for (const std::string &path : chosenPaths) {
+        const std::string_view name = std::string_view(path).substr(folder.size());
+        text += kResultSeparator;
+        text += name;
+        characters += 1 + characterCount(name);
+        if (fits(characters))
+            ++fitting;
+    }
+    if (!fits(characters)) {
         result.overflow = true;
-        result.fittingFiles = fitting;
+        // One file at a time always goes, so the count asked for is never 0.
+        result.fittingFiles = std::max(fitting, 1);
         return result;
     }
     result.fileName = std::move(text);

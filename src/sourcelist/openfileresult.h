@@ -19,9 +19,10 @@ std::vector<std::string> ParseOpenFileResult(std::string_view result);
 
 // The result a multiple-selection open-file dialog gives for the chosen full paths:
 // the single path, or the folder they share followed by their names there, NUL
-// between the pieces. When the text would exceed maxFileSize characters (with its
-// terminating NUL) the result is the overflow failure instead, with the number of
-// chosen files whose names would have fitted.
+// between the pieces. When the text of several files would exceed maxFileSize
+// characters (with its terminating NUL; a UTF-8 sequence counts as one character)
+// the result is the overflow failure instead, with the number of chosen files whose
+// names would have fitted, at least 1. A single file is always taken.
 OpenFileResult BuildOpenFileResult(const std::vector<std::string> &chosenPaths, std::size_t maxFileSize);
 
 } // namespace quorvex

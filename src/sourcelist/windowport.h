@@ -15,6 +15,11 @@ inline constexpr int kExclamation = 48; // exclamation icon
 
 enum class MessageAnswer { Ok, Yes, No };
 
+// The answers to the report of a message that could not be converted: skip it and go
+// on; skip it and, without asking again, every later message that fails the same way;
+// or stop the run there.
+enum class SkipAnswer { Skip, SkipAll, Stop };
+
 // What the file command asks of the open-file dialog.
 struct OpenFileRequest {
     std::string fileName;        // preset name; "" also marks a cancel afterwards
@@ -52,6 +57,10 @@ public:
 
     // A modal message box titled title; style from MessageStyle.
     virtual MessageAnswer showMessage(const std::string &text, int style, const std::string &title) = 0;
+
+    // The modal report of a message that could not be converted, titled title, with
+    // the three answers of SkipAnswer (skip the default, stop for Escape or a close).
+    virtual SkipAnswer askToSkip(const std::string &text, const std::string &title) = 0;
 
     // The busy (hourglass) mouse pointer over the whole screen, or the default one.
     virtual void setBusyPointer(bool busy) = 0;

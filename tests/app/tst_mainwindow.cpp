@@ -1,9 +1,13 @@
 #include "dialogprovider.h"
 #include "mainwindow.h"
+#include "qtwindowport.h"
 #include "shellopen.h"
 #include "tempdir.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -25,10 +29,12 @@ public:
         QString text;
         int style;
         QString title;
+        bool skipQuestion = false;
     };
     std::deque<QStringList> files;
     std::deque<QString> folders;
     std::deque<MessageAnswer> answers;
+    std::deque<SkipAnswer> skipAnswers; // an empty queue answers Stop
     std::function<void(const Shown &)> onMessage;
     QList<Shown> shown;
     QStringList folderTitles;
@@ -52,7 +58,7 @@ public:
     }
     MessageAnswer message(QWidget *, const QString &text, int style, const QString &title) override
     {
-        shown.append({text, style, title});
+        shown.append({text, style, title, false});
         if (onMessage)
             onMessage(shown.last());
         if (answers.empty())
@@ -61,13 +67,24 @@ public:
         answers.pop_front();
         return next;
     }
+    SkipAnswer askToSkip(QWidget *, const QString &text, const QString &title) override
+    {
+        shown.append({text, MessageStyle::kExclamation, title, true});
+        if (onMessage)
+            onMessage(shown.last());
+        if (skipAnswers.empty())
+            return SkipAnswer::Stop;
+        const SkipAnswer next = skipAnswers.front();
+        skipAnswers.pop_front();
+        return next;
+    }
 };
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { installWindowFont(); }
+    void initTestCase() { configureApplication(); }
     void init()
     {
         m_dialogs = std::make_unique<ScriptedDialogs>();
@@ -87,15 +104,27 @@ private slots:
     void controls_data();
     void controls();
     void tabOrder_followsTheDesign();
+    void tabOrder_leavesAGridOfThreeRows_bothWays();
+    void focus_returnsToTheButtonThatStartedACommand();
+    void currentCell_followsAddsClearsAndARun();
+    void title_isDrawnBold();
     void convertButton_disabledAtStart_andDeafToAltM();
+    void enterAndSpace_pressTheFocusedButtonOnly();
     void exit_noKeepsEverything_yesCloses();
     void closeBox_closesWithoutAsking();
     void help_opensTheManual_andEmptyTargetDoesNothing();
+    void helpManual_isFoundFromTheProgramsFolder_data();
+    void helpManual_isFoundFromTheProgramsFolder();
     void addFolderThenConvert_endToEnd();
     void listModel_keepsItsContractThroughAddsAndClears();
     void closingDuringARun_stopsBetweenRecords();
+    void closingAtASkipQuestion_showsNothingMore();
+    void closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore();
+    void emptyList_isSaidBeforeTheDestinationIsAsked();
 
 private:
+    void addFiles(int count);
+
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<frmStep1> m_window;
 };
@@ -191,6 +220,133 @@ void TestMainWindow::tabOrder_followsTheDesign()
     QCOMPARE(QApplication::focusWidget(), m_window->cmdEnd);
 }
 
+void TestMainWindow::addFiles(int count)
+{
+    QStringList files;
+    for (int i = 1; i <= count; ++i)
+        files << QStringLiteral("/Mail/%1.eml").arg(i);
+    m_dialogs->files = {files};
+    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QCOMPARE(m_window->grdFiles1->model()->rowCount(), count);
+}
+
+void TestMainWindow::tabOrder_leavesAGridOfThreeRows_bothWays()
+{
+    addFiles(3);
+    m_window->cmdAdd->setFocus();
+    const QList<QWidget *> forward{m_window->cmdClear1, m_window->CmdAddFolder, m_window->grdFiles1,
+                                   m_window->CmdConvert2PDF, m_window->cmdEnd, m_window->CmdHelp,
+                                   m_window->cmdAdd};
+    for (QWidget *next : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    const QList<QWidget *> backward{m_window->CmdHelp, m_window->cmdEnd, m_window->CmdConvert2PDF,
+                                    m_window->grdFiles1, m_window->CmdAddFolder, m_window->cmdClear1,
+                                    m_window->cmdAdd};
+    for (QWidget *next : backward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestMainWindow::focus_returnsToTheButtonThatStartedACommand()
+{
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    for (const char *name : {"Mail/a.eml", "Mail/b.eml"})
+        test::writeFile(dir / name, "From: a@example.com\r\n\r\nhi\r\n");
+
+    // From the keyboard: the pressed button is disabled while its command yields.
+    m_dialogs->folders = {root + QStringLiteral("/Mail"), root + QStringLiteral("/Out")};
+    m_window->CmdAddFolder->setFocus();
+    QTest::keyClick(m_window->CmdAddFolder, Qt::Key_Space);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), m_window->CmdAddFolder);
+
+    QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(m_dialogs->folderTitles.size(), 2);
+    QTRY_COMPARE(m_window->LblProgessCurrent->text(), QStringLiteral("Message 2 (of 2)"));
+    QCOMPARE(QApplication::focusWidget(), m_window->CmdConvert2PDF);
+}
+
+void TestMainWindow::currentCell_followsAddsClearsAndARun()
+{
+    QTableView *grid = m_window->grdFiles1;
+    auto selectedRows = [grid] {
+        QList<int> rows;
+        for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
+            rows << index.row();
+        return rows;
+    };
+    QCOMPARE(grid->currentIndex().row(), 0);
+
+    addFiles(3);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(selectedRows(), QList<int>{2});
+
+    // A cell the user picks is where Clear starts from; Clear moves to row 0 even
+    // when answered No.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+    QCOMPARE(m_window->sourceList().currentRow(), 1);
+    m_dialogs->answers = {MessageAnswer::No};
+    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(selectedRows(), QList<int>{0});
+
+    m_dialogs->answers = {MessageAnswer::Yes};
+    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(selectedRows(), QList<int>{0});
+
+    // A run moves it row by row and leaves it on the last (each row fails here: the
+    // files do not exist; Skip All answers once).
+    addFiles(4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    test::TempDir out;
+    m_dialogs->folders = {QString::fromStdString(out.path())};
+    m_dialogs->skipAnswers = {SkipAnswer::SkipAll};
+    QList<int> rowsAsked;
+    m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &shown) {
+        if (shown.skipQuestion)
+            rowsAsked << grid->currentIndex().row();
+    };
+    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QCOMPARE(rowsAsked, QList<int>{0});
+    QCOMPARE(grid->currentIndex().row(), 3);
+    QCOMPARE(selectedRows(), QList<int>{3});
+}
+
+void TestMainWindow::title_isDrawnBold()
+{
+    // What is drawn, not which face was asked for: the title's white ink against the
+    // same text drawn at regular weight in the same family and size.
+    auto ink = [](const QFont &font, const QString &text) {
+        QImage image(400, 60, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.end();
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return sum;
+    };
+    QLabel *title = m_window->lblTitle;
+    QFont regular = title->font();
+    regular.setBold(false);
+    QVERIFY(title->font().bold());
+    QCOMPARE(title->font().pointSizeF(), 14.25);
+    const qint64 bold = ink(title->font(), title->text());
+    const qint64 plain = ink(regular, title->text());
+    QVERIFY2(bold > plain * 13 / 10, qPrintable(QStringLiteral("bold ink %1, regular %2").arg(bold).arg(plain)));
+    QVERIFY(QFontInfo(title->font()).bold());
+}
+
 void TestMainWindow::convertButton_disabledAtStart_andDeafToAltM()
 {
     QSignalSpy clicked(m_window->CmdConvert2PDF, &QPushButton::clicked);
@@ -201,16 +357,44 @@ void TestMainWindow::convertButton_disabledAtStart_andDeafToAltM()
     QCOMPARE(clicked.count(), 0);
     QVERIFY(m_dialogs->folderTitles.isEmpty());
 
-    // Enabled, Alt+M reaches it; Enter on a focused button does nothing.
-    m_window->CmdConvert2PDF->setEnabled(true);
+    // Enabled, Alt+M reaches it.
+    m_dialogs->files = {{QStringLiteral("/Mail/a.eml")}};
+    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QVERIFY(m_window->CmdConvert2PDF->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(m_dialogs->folderTitles, QStringList{QStringLiteral("Choose Folder to Save...")});
+}
+
+void TestMainWindow::enterAndSpace_pressTheFocusedButtonOnly()
+{
     QSignalSpy addClicked(m_window->cmdAdd, &QPushButton::clicked);
+    QSignalSpy helpClicked(m_window->CmdHelp, &QPushButton::clicked);
+    setUrlOpener([](const QUrl &) { return true; });
     m_window->cmdAdd->setFocus();
     QTest::keyClick(m_window->cmdAdd, Qt::Key_Return);
-    QTest::keyClick(m_window->cmdAdd, Qt::Key_Escape);
-    QCOMPARE(addClicked.count(), 0);
+    QCOMPARE(addClicked.count(), 1);
+    QTest::keyClick(m_window->cmdAdd, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(addClicked.count(), 2);
+    QTest::keyClick(m_window->cmdAdd, Qt::Key_Space);
+    QCOMPARE(addClicked.count(), 3);
+    m_window->CmdHelp->setFocus();
+    QTest::keyClick(m_window->CmdHelp, Qt::Key_Return);
+    QCOMPARE(helpClicked.count(), 1);
+    QCOMPARE(addClicked.count(), 3);
+
+    // With the grid focused, neither Enter nor Escape runs any command.
+    QList<QSignalSpy *> spies;
+    for (QPushButton *button : m_window->findChildren<QPushButton *>())
+        spies << new QSignalSpy(button, &QPushButton::clicked);
+    m_window->grdFiles1->setFocus();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(m_window->grdFiles1, Qt::Key(key));
+    for (QSignalSpy *spy : spies) {
+        QCOMPARE(spy->count(), 0);
+        delete spy;
+    }
+    QVERIFY(m_dialogs->shown.isEmpty());
 }
 
 void TestMainWindow::exit_noKeepsEverything_yesCloses()
@@ -252,8 +436,40 @@ void TestMainWindow::help_opensTheManual_andEmptyTargetDoesNothing()
     QVERIFY(opened[0].isLocalFile());
     QVERIFY(opened[0].toLocalFile().endsWith(QLatin1String("/help/index.html")));
     QVERIFY(QFile::exists(opened[0].toLocalFile()));
+    // The build puts the manual beside the program; no path of the source tree is used.
+    QCOMPARE(opened[0].toLocalFile(),
+             QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html")).canonicalFilePath());
     QVERIFY(m_dialogs->shown.isEmpty());
     QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindow::helpManual_isFoundFromTheProgramsFolder_data()
+{
+    QTest::addColumn<QStringList>("manuals"); // relative to a root holding bin/
+    QTest::addColumn<QString>("expected");    // "" for none
+    QTest::newRow("installed") << QStringList{"share/quorvex/help/index.html"} << "share/quorvex/help/index.html";
+    QTest::newRow("beside the program") << QStringList{"bin/help/index.html"} << "bin/help/index.html";
+    QTest::newRow("installed first") << QStringList{"bin/help/index.html", "share/quorvex/help/index.html"}
+                                     << "share/quorvex/help/index.html";
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("a folder is no manual") << QStringList{"bin/help/index.html/x"} << "";
+}
+
+void TestMainWindow::helpManual_isFoundFromTheProgramsFolder()
+{
+    QFETCH(QStringList, manuals);
+    QFETCH(QString, expected);
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    QDir().mkpath(root + QStringLiteral("/bin"));
+    for (const QString &manual : manuals)
+        test::writeFile(dir / manual.toStdString(), "<html></html>");
+    const std::string address = helpManualAddress(root + QStringLiteral("/bin"));
+    if (expected.isEmpty())
+        QCOMPARE(address, std::string());
+    else
+        QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile(),
+                 QFileInfo(root + QLatin1Char('/') + expected).canonicalFilePath());
 }
 
 void TestMainWindow::addFolderThenConvert_endToEnd()
@@ -337,6 +553,96 @@ void TestMainWindow::closingDuringARun_stopsBetweenRecords()
         const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + big + "\r\n";
         QVERIFY(test::readFile(mirror + "Big/Big.mbox") == record);
     }
+}
+
+void TestMainWindow::closingAtASkipQuestion_showsNothingMore()
+{
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    test::writeFile(dir / "Mail/a.eml", "From: a@example.com\r\n\r\nhi\r\n");
+    m_dialogs->files = {{root + QStringLiteral("/Mail/a.eml"), root + QStringLiteral("/Mail/missing.eml"),
+                         root + QStringLiteral("/Mail/a.eml")}};
+    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    m_dialogs->folders = {root + QStringLiteral("/Out")};
+    m_dialogs->skipAnswers = {SkipAnswer::Skip};
+    m_dialogs->onMessage = [this](const ScriptedDialogs::Shown &) { m_window->close(); };
+    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shown.size(), 1); // the question; no list of skipped files after it
+    QVERIFY(!m_window->isVisible());
+    const std::string mbox = dir / ("Out" + dir.path() + "/Mail/Mail.mbox");
+    QCOMPARE(test::readFile(mbox).find("From a@example.com", 1), std::string::npos); // the third row was not written
+}
+
+void TestMainWindow::closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore()
+{
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    const std::string message = "From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nhi\r\n";
+    const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + message + "\r\n";
+    test::writeFile(dir / "Mail/a.eml", message);
+    test::writeFile(dir / "Mail/c.eml", message);
+    const QStringList files{root + QStringLiteral("/Mail/a.eml"), root + QStringLiteral("/Mail/missing.eml"),
+                            root + QStringLiteral("/Mail/c.eml")};
+    m_window.reset();
+
+    // Every yield of the run lets events run; the window closes at the n-th event
+    // round, for n = 1, 2, ... until a run ends before it.
+    for (int closeAt = 1;; ++closeAt) {
+        QVERIFY2(closeAt < 500, "the run never ended");
+        ScriptedDialogs dialogs;
+        frmStep1 window(dialogs);
+        window.windowPort().setYieldInterval(std::chrono::milliseconds(0));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        dialogs.files = {files};
+        QTest::mouseClick(window.cmdAdd, Qt::LeftButton);
+
+        const std::string out = dir / ("Out" + std::to_string(closeAt));
+        dialogs.folders = {QString::fromStdString(out)};
+        dialogs.skipAnswers = {SkipAnswer::Skip};
+        int rounds = 0;
+        qsizetype shownAtClose = -1;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &window, [&] {
+            if (++rounds == closeAt) {
+                window.close();
+                shownAtClose = dialogs.shown.size();
+            }
+        });
+        ticker.start();
+        QTest::mouseClick(window.CmdConvert2PDF, Qt::LeftButton);
+        ticker.stop();
+
+        const std::string mbox = out + dir.path() + "/Mail/Mail.mbox";
+        const std::string written = test::fileExists(mbox) ? test::readFile(mbox) : std::string();
+        if (shownAtClose < 0) {
+            // The whole run: the question, then the list of the skipped file.
+            QCOMPARE(dialogs.shown.size(), 2);
+            QVERIFY(dialogs.shown[1].text.startsWith(QLatin1String("1 message was skipped")));
+            QVERIFY(written == record + record);
+            QVERIFY(closeAt > 3);
+            break;
+        }
+        QVERIFY(!window.isVisible());
+        QVERIFY2(dialogs.shown.size() == shownAtClose,
+                 qPrintable(QStringLiteral("closed at round %1, then a box was shown").arg(closeAt)));
+        QVERIFY2(written.empty() || written == record || written == record + record,
+                 qPrintable(QStringLiteral("closed at round %1").arg(closeAt)));
+    }
+}
+
+void TestMainWindow::emptyList_isSaidBeforeTheDestinationIsAsked()
+{
+    addFiles(1);
+    m_dialogs->answers = {MessageAnswer::Yes};
+    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QVERIFY(m_window->CmdConvert2PDF->isEnabled()); // clearing keeps the button's state
+    m_dialogs->folders = {QStringLiteral("/nonexistent")};
+    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QVERIFY(m_dialogs->folderTitles.isEmpty());
+    QCOMPARE(m_dialogs->shown.size(), 2);
+    QCOMPARE(m_dialogs->shown[1].text, QStringLiteral("The list is empty: there are no messages to convert."));
 }
 
 QTEST_MAIN(TestMainWindow)

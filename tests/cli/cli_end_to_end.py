@@ -6,9 +6,11 @@ mboxrd quoting is undone."""
 import mailbox
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 CLI = None
@@ -123,13 +125,127 @@ class EndToEnd(unittest.TestCase):
 
     def test_usage(self):
         for args, status, text in [((), 2, "no destination"), (("-o", self.out), 2, "no source"),
+                                   (("-o", self.out, ""), 2, "empty SOURCE"),
+                                   (("-o", self.out, os.path.join(self.root, "Mail"), ""), 2, "empty SOURCE"),
                                    (("--bogus",), 2, "unknown option"), (("--version",), 0, "1.04"),
                                    (("--help",), 0, "Usage: quorvex-cli")]:
             result = self.run_cli(*args)
             self.assertEqual(result.returncode, status, args)
             self.assertIn(text, result.stdout + result.stderr, args)
 
+    def test_stop_request_ends_the_run_between_records(self):
+        """SIGINT, SIGTERM and SIGHUP while a record is being written: it is finished,
+        the run says how far it got, and the mbox holds exactly that many records."""
+        folder = os.path.join(self.root, "Big")
+        os.makedirs(folder)
+        data = b"From: a@b.c\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n" + b"\r" * (2 << 20)
+        count = 40
+        for i in range(count):
+            with open(os.path.join(folder, f"m{i:02}.eml"), "wb") as f:
+                f.write(data)
+        record = b"From a@b.c Mon Jan 05 09:03:07 2009\r\n" + expected_text(data) + b"\r\n"
+        mbox = os.path.join(self.out, self.root.lstrip("/"), "Big", "Big.mbox")
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                if os.path.exists(mbox):
+                    os.remove(mbox)
+                process = subprocess.Popen([CLI, "-o", self.out, folder], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, text=True)
+                deadline = time.monotonic() + 30
+                while not (os.path.exists(mbox) and os.path.getsize(mbox) > 0) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                process.send_signal(number)
+                stdout, stderr = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 130, stderr)
+                found = re.search(r"interrupted; (\d+) of 40 messages converted into 1 mbox file, "
+                                  r"message (\d+) and those after it not: (.*)", stderr)
+                self.assertIsNotNone(found, stderr)
+                converted = int(found.group(1))
+                self.assertLess(converted, count)
+                self.assertEqual(int(found.group(2)), converted + 1)
+                self.assertEqual(found.group(3), os.path.join(folder, f"m{converted:02}.eml"))
+                with open(mbox, "rb") as f:
+                    self.assertTrue(f.read() == record * converted, "only whole records")
+                self.assertEqual(stdout, "")
+
+    def test_torn_mbox_is_cut_back_before_appending(self):
+        source = os.path.join(self.root, "Mail/Sent/d.eml")
+        self.assertEqual(self.run_cli("-o", self.out, source).returncode, 0)
+        mbox = self.mbox_path("Mail/Sent")
+        with open(mbox, "rb") as f:
+            once = f.read()
+        with open(mbox, "ab") as f:
+            f.write(once[:50])  # a run killed in the middle of its record
+        result = self.run_cli("-o", self.out, source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"The mbox file '{mbox}' ended inside an unfinished record (50 bytes", result.stderr)
+        with open(mbox, "rb") as f:
+            self.assertEqual(f.read(), once + once)
+
+    def test_fifo_at_the_mbox_path_is_refused_without_waiting(self):
+        mbox = self.mbox_path("Mail/Sent")
+        os.makedirs(os.path.dirname(mbox))
+        os.mkfifo(mbox)
+        source = os.path.join(self.root, "Mail/Sent/d.eml")
+        result = subprocess.run([CLI, "-k", "-o", self.out, source, os.path.join(self.root, "Mail/Inbox/a.eml")],
+                                capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Converted 1 of 2 messages", result.stdout)
+        self.assertIn(f"Cannot open '{mbox}' to add '{source}': Not a regular file", result.stderr)
+
+    def test_paths_are_resolved_by_the_file_system(self):
+        # Mail/link/.. is Mail/Inbox, not Mail: a.eml there is the file the system opens.
+        os.symlink(os.path.join(self.root, "Mail/Inbox/Old"), os.path.join(self.root, "Mail/link"))
+        result = self.run_cli("-o", self.out, os.path.join(self.root, "Mail/link/../a.eml"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(self.mbox_path("Mail/Inbox")))
+
+    def test_deleted_current_folder_is_reported(self):
+        gone = os.path.join(self.root, "gone")
+        os.mkdir(gone)
+
+        def enter_and_delete():
+            os.chdir(gone)
+            os.rmdir(gone)
+
+        result = subprocess.run([CLI, "-o", "out", os.path.join(self.root, "Mail/Sent/d.eml")],
+                                capture_output=True, text=True, preexec_fn=enter_and_delete)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("quorvex-cli: cannot use the destination 'out': The current folder cannot be found",
+                      result.stderr)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run as nobody")
+    def test_keep_going_goes_on_past_folders_that_cannot_be_listed(self):
+        os.chmod(self.root, 0o755)
+        locked = os.path.join(self.root, "Mail/Locked")
+        os.makedirs(locked)
+        with open(os.path.join(locked, "x.eml"), "wb") as f:
+            f.write(b"From: x@y\r\n\r\nx\r\n")
+        os.chmod(locked, 0)
+        os.mkdir(self.out)
+        os.chmod(self.out, 0o777)
+
+        def as_nobody():
+            os.setgroups([])
+            os.setgid(65534)
+            os.setuid(65534)
+
+        def run(*args):
+            return subprocess.run([CLI, *args], capture_output=True, text=True, preexec_fn=as_nobody)
+
+        source = os.path.join(self.root, "Mail")
+        stopped = run("-o", self.out, source)
+        self.assertEqual(stopped.returncode, 1)
+        self.assertIn(f"Cannot list the folder '{locked}/': Permission denied", stopped.stderr)
+        self.assertIn("nothing was converted", stopped.stderr)
+
+        going = run("--keep-going", "-o", self.out, source)
+        self.assertEqual(going.returncode, 1)
+        self.assertIn("Converted 4 of 4 messages into 3 mbox files", going.stdout)
+        self.assertIn(f"  Cannot list the folder '{locked}/': Permission denied", going.stderr)
+        os.chmod(locked, 0o700)
+
 
 if __name__ == "__main__":
-    CLI = sys.argv.pop(1)
+    CLI = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

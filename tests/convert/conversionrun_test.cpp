@@ -1,6 +1,7 @@
 #include "conversionrun.h"
 #include "fakewindowport.h"
 #include "listcommands.h"
+#include "pathhelpers.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,15 @@ protected:
         }
     }
     std::string source(int n) const { return dir / ((n <= 3 ? "Mail/A/" : "Mail/B/") + std::to_string(n) + ".eml"); }
+    // The mirror of a path below the temporary folder (written with '/') under the
+    // destination: the temporary folder is mirrored without its root (/ or C:\).
+    std::string mirrored(const std::string &below) const
+    {
+        return EnsureTrailingSeparator(out) + dir.path().substr(RootLength(dir.path())) + test::nativePath(below);
+    }
     std::string mbox(const char *folder) const
     {
-        return out + dir.path() + "/Mail/" + folder + "/" + folder + ".mbox";
+        return mirrored(std::string("/Mail/") + folder + "/" + folder + ".mbox");
     }
     void convertInto(const std::string &destination)
     {
@@ -71,7 +78,7 @@ TEST_F(ConversionRunTest, twoFolders_giveTwoMboxesInListOrder_withProgress)
 TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
 {
     listMessages(2);
-    convertInto(out + "/");
+    convertInto(EnsureTrailingSeparator(out));
     convertInto(out);
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(2) + recordOf(1) + recordOf(2));
 }
@@ -90,12 +97,12 @@ TEST_F(ConversionRunTest, missingSource_endsTheRunWithAReport_earlierRowsIntact)
 {
     listMessages(3);
     std::filesystem::remove(source(2));
-    port.messageAnswers = {MessageAnswer::No};
+    port.skipAnswers = {SkipAnswer::Stop};
     convertInto(out);
 
     ASSERT_EQ(port.messages.size(), 1u);
     const auto &report = port.messages[0];
-    EXPECT_EQ(report.style, 4 + 48);
+    EXPECT_TRUE(report.skipQuestion);
     EXPECT_EQ(report.title, "Quorvex");
     for (const std::string &part : {std::string("Message 2 of 3"), source(2),
                                     "Cannot read '" + source(2) + "': No such file or directory",
@@ -111,7 +118,7 @@ TEST_F(ConversionRunTest, skipAndGoOn_convertsTheRest_andListsTheSkipped)
     listMessages(25);
     for (int n : {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24})
         std::filesystem::remove(source(n));
-    port.messageAnswers.assign(21, MessageAnswer::Yes);
+    port.skipAnswers.assign(21, SkipAnswer::Skip);
     convertInto(out);
 
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(3));
@@ -127,13 +134,115 @@ TEST_F(ConversionRunTest, skipAndGoOn_convertsTheRest_andListsTheSkipped)
     EXPECT_EQ(port.progressValues.back(), 100.0f);
 }
 
-TEST_F(ConversionRunTest, emptyList_isReportedPlainly_andMakesNothing)
+TEST_F(ConversionRunTest, emptyList_isReportedBeforeTheDestinationIsAsked_andMakesNothing)
 {
     convertInto(out);
+    EXPECT_TRUE(port.folderTitles.empty());
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].text, "The list is empty: there are no messages to convert.");
     EXPECT_EQ(port.messages[0].style, 48);
     EXPECT_FALSE(test::fileExists(out));
+    EXPECT_EQ(port.yields, 0);
+}
+
+TEST_F(ConversionRunTest, skipAll_coversLaterFailuresForTheSameReasonOnly)
+{
+    // 1-3 go to A, 4-7 to B. B's mirrored folder is blocked by a file, so each of
+    // its mboxes fails to open for the same reason; 2, 3 and 6 are missing sources.
+    listMessages(7);
+    for (int n : {2, 3, 6})
+        std::filesystem::remove(source(n));
+    test::writeFile(mirrored("/Mail/B"), "not a folder");
+    port.skipAnswers = {SkipAnswer::SkipAll, SkipAnswer::Skip, SkipAnswer::SkipAll};
+    convertInto(out);
+
+    std::vector<std::string> asked;
+    for (const auto &message : port.messages) {
+        if (message.skipQuestion)
+            asked.push_back(message.text.substr(0, message.text.find(':')));
+    }
+    // 3 and 6 fail like 2 (a missing file); 5 is asked again after a plain Skip for 4;
+    // 7 fails like 5.
+    EXPECT_EQ(asked, (std::vector<std::string>{"Message 2 of 7 could not be converted",
+                                               "Message 4 of 7 could not be converted",
+                                               "Message 5 of 7 could not be converted"}));
+    EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
+    ASSERT_FALSE(port.messages.back().skipQuestion);
+    const std::string &summary = port.messages.back().text;
+    EXPECT_EQ(summary.rfind("6 messages were skipped", 0), 0u) << summary;
+    for (int n : {2, 3, 4, 5, 6, 7})
+        EXPECT_NE(summary.find(source(n)), std::string::npos) << n;
+    EXPECT_EQ(port.progressValues.back(), 100.0f);
+}
+
+TEST_F(ConversionRunTest, stopAfterASkip_stillListsTheSkipped)
+{
+    listMessages(4);
+    std::filesystem::remove(source(2));
+    std::filesystem::remove(source(3));
+    port.skipAnswers = {SkipAnswer::Skip, SkipAnswer::Stop};
+    convertInto(out);
+    ASSERT_EQ(port.messages.size(), 3u);
+    EXPECT_EQ(port.messages[2].text.rfind("1 message was skipped", 0), 0u) << port.messages[2].text;
+    EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
+    EXPECT_FALSE(test::fileExists(mbox("B")));
+}
+
+// A run in which a row is skipped, stopped by the user leaving at each of its yields
+// in turn: the run ends there, shows nothing more and leaves only whole records.
+TEST(ConversionRunStop, atEveryYieldOfARunWithASkippedRow_showsNothingMore)
+{
+    struct Run {
+        test::TempDir dir;
+        test::FakeWindowPort port;
+        SourceList list;
+        CommandState state{port, list};
+        ConversionRun run{state};
+        std::string mboxA() const
+        {
+            return EnsureTrailingSeparator(dir / "Out") + dir.path().substr(RootLength(dir.path()))
+                + test::nativePath("/Mail/A/A.mbox");
+        }
+        void go()
+        {
+            ListCommands commands(state);
+            for (int n = 1; n <= 3; ++n) {
+                const std::string path = dir / ("Mail/A/" + std::to_string(n) + ".eml");
+                if (n != 2)
+                    test::writeFile(path, messageFile(n));
+                commands.AddFileToList(path);
+            }
+            port.folderAnswers = {dir / "Out"};
+            port.skipAnswers = {SkipAnswer::Skip};
+            run.CmdConvert2PDF_Click();
+        }
+    };
+
+    Run whole;
+    whole.go();
+    const int yields = whole.port.yields;
+    ASSERT_GT(yields, 3);
+    ASSERT_EQ(whole.port.messages.size(), 2u); // the question and the list of skipped rows
+
+    for (int stopAt = 1; stopAt <= yields; ++stopAt) {
+        SCOPED_TRACE("stop at yield " + std::to_string(stopAt));
+        Run run;
+        std::size_t messagesAtStop = 0, progressAtStop = 0;
+        run.port.onYield = [&](int yield) {
+            if (yield != stopAt)
+                return;
+            run.state.requestStop();
+            messagesAtStop = run.port.messages.size();
+            progressAtStop = run.port.progressValues.size();
+        };
+        run.go();
+        EXPECT_TRUE(run.state.stopRequested());
+        EXPECT_EQ(run.port.messages.size(), messagesAtStop);
+        EXPECT_EQ(run.port.progressValues.size(), progressAtStop);
+        EXPECT_EQ(run.port.yields, stopAt) << "the run yielded again after the stop";
+        const std::string written = test::fileExists(run.mboxA()) ? test::readFile(run.mboxA()) : std::string();
+        EXPECT_TRUE(written.empty() || written == recordOf(1) || written == recordOf(1) + recordOf(3)) << written;
+    }
 }
 
 TEST_F(ConversionRunTest, userLeaving_stopsBetweenRecords_withoutTouchingTheWindow)

@@ -5,40 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include "platform/filesystem.h"
+#include "recordtext.h"
+
+#include "mboxwriter_fixture.h"
+
+#include <chrono>
+#include <string>
 
 namespace quorvex {
 namespace {
 
-constexpr const char *kMessage = "From: Ann <ann@example.com>\r\n"
-                                 "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
-                                 "Subject: hi\r\n"
-                                 "\r\n"
-                                 "From the start.\r\n";
-constexpr const char *kRecord = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n"
-                                "From: Ann <ann@example.com>\r\n"
-                                "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
-                                "Subject: hi\r\n"
-                                "\r\n"
-                                ">From the start.\r\n"
-                                "\r\n";
-
-class AppendMessage : public testing::Test {
-protected:
-    test::TempDir dir;
-    std::string mbox = dir / "out/Inbox.mbox";
-
-    void SetUp() override { ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0); }
-
-    std::string source(const std::string &name, std::string_view bytes)
-    {
-        const std::string path = dir / name;
-        test::writeFile(path, bytes);
-        return path;
-    }
-};
+using namespace mboxtest;
 
 TEST_F(AppendMessage, writesSeparatorTextAndEmptyLine)
 {
@@ -95,23 +73,6 @@ TEST_F(AppendMessage, missingSource_failsNamingIt_andWritesNothing)
     EXPECT_FALSE(test::fileExists(mbox));
 }
 
-TEST_F(AppendMessage, unreadableSource_failsWithPermissionDenied)
-{
-    const std::string path = source("secret.eml", kMessage);
-    ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
-    const int result = test::runAsUnprivileged([&] {
-        try {
-            AppendMessageToMbox(mbox, path);
-        } catch (const FileError &error) {
-            return error.reason() == "Permission denied" && error.path() == path ? 0 : 2;
-        }
-        return 3;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_FALSE(test::fileExists(mbox));
-}
-
 TEST_F(AppendMessage, mboxThatCannotBeOpened_failsNamingIt)
 {
     const std::string path = source("a.eml", kMessage);
@@ -126,43 +87,69 @@ TEST_F(AppendMessage, mboxThatCannotBeOpened_failsNamingIt)
     }
 }
 
-TEST_F(AppendMessage, failedWrite_leavesTheMboxExactlyAsItWas)
+TEST_F(AppendMessage, mboxLockedByAnother_timesOutNamingIt_orStopsWhenAsked)
 {
-    const std::string small = source("small.eml", kMessage);
-    std::string bigBytes = kMessage;
-    bigBytes.append(256 * 1024, 'x');
-    const std::string big = source("big.eml", bigBytes);
-    AppendMessageToMbox(mbox, small);
-    const std::string before = test::readFile(mbox);
+    const std::string path = source("a.eml", kMessage);
+    AppendMessageToMbox(mbox, path);
+    auto holder = platform::OpenAppendFile(mbox);
+    holder->Lock(std::chrono::milliseconds(100));
 
-    // A file size limit just above the current length makes the next write stop
-    // part-way, the way a full disk does.
-    const int result = test::runInChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{before.size() + 1000, before.size() + 1000};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 10;
-        try {
-            AppendMessageToMbox(mbox, big);
-        } catch (const FileError &error) {
-            return error.action() == FileError::Action::Write && error.path() == mbox ? 0 : 11;
-        }
-        return 12;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(test::readFile(mbox), before);
+    AppendOptions options;
+    options.lockTimeout = std::chrono::milliseconds(300);
+    try {
+        AppendMessageToMbox(mbox, path, options);
+        FAIL() << "appended while another held the lock";
+    } catch (const FileError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open '" + mbox + "' to add '" + path + "': Another program has kept it locked for 300 ms");
+    }
+
+    // A stop request while waiting ends the wait; nothing is written.
+    options.lockTimeout = std::chrono::seconds(30);
+    int waits = 0;
+    options.yield = [&] { return ++waits < 4; };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(AppendMessageToMbox(mbox, path, options), AppendOutcome::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    holder.reset();
+    EXPECT_EQ(test::readFile(mbox), kRecord);
 }
+
+// Records far larger than one write, made of short lines (lone CRs, quoted "From "
+// lines) as well as long runs, come out exactly as the plain transform makes them.
+TEST_F(AppendMessage, recordsWrittenInChunks_equalThePlainTransform)
+{
+    std::string bytes = kMessage;
+    for (int i = 0; i < 200000; ++i)
+        bytes += i % 3 == 0 ? "\r" : i % 3 == 1 ? "From x\n" : "ab\r\n";
+    bytes.append(700 * 1024, 'y');
+    for (int i = 0; i < 5000; ++i)
+        bytes += std::string(600 + i % 7, 'z') + "\r>From \r";
+    AppendMessageToMbox(mbox, source("mixed.eml", bytes));
+    std::string expected = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n";
+    AppendRecordText(expected, bytes);
+    expected += "\r\n";
+    EXPECT_TRUE(test::readFile(mbox) == expected);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEX_ASAN 1
+#endif
+#endif
 
 TEST_F(AppendMessage, yieldHookIsCalledAndCanStopBeforeTheMboxIsOpened)
 {
     const std::string path = source("a.eml", kMessage);
     int calls = 0;
     EXPECT_EQ(AppendMessageToMbox(mbox, path, [&] { return ++calls > 0; }), AppendOutcome::Appended);
-    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(test::readFile(mbox), kRecord);
 
     // Asked to stop at any yield before the write: nothing more is written.
-    for (int stopAt = 1; stopAt <= 3; ++stopAt) {
+    for (int stopAt = 1; stopAt <= 2; ++stopAt) {
         int seen = 0;
         EXPECT_EQ(AppendMessageToMbox(mbox, path, [&] { return ++seen < stopAt; }), AppendOutcome::Stopped);
         EXPECT_EQ(test::readFile(mbox), kRecord) << "stop at yield " << stopAt;
@@ -177,7 +164,8 @@ TEST(ConvertMessage, makesTheMirroredFolderAndAppendsToItsMbox)
     const std::string destination = dir / "Out/";
 
     const MessageConversion result = ConvertMessage(sourcePath, destination);
-    const std::string expectedFolder = destination + dir.path().substr(1) + "/Mail/Inbox/";
+    const std::string expectedFolder
+        = destination + dir.path().substr(RootLength(dir.path())) + test::nativePath("/Mail/Inbox/");
     EXPECT_EQ(result.outputFolder, expectedFolder);
     EXPECT_EQ(result.mboxPath, expectedFolder + "Inbox.mbox");
     EXPECT_EQ(test::readFile(result.mboxPath), kRecord);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <utime.h>
 
 namespace quorvex {
 namespace {
@@ -246,8 +244,7 @@ TEST(MessageHeadersLoad, readsTheFile_andFallsBackToItsModificationTime)
     test::TempDir dir;
     const std::string path = dir / "a.eml";
     test::writeFile(path, "From: ann@example.com\r\nSubject: no date\r\n\r\nbody\r\n");
-    const utimbuf times{kFileTime, kFileTime};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
+    test::setModificationTime(path, kFileTime);
 
     MessageHeaders headers;
     headers.Load(path);

@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"winBothRoots", PathStyle::Windows, "C:\\d.eml", "E:\\", "E:\\", "E:\\E.mbox"},
         OutputCase{"winNetworkShareDropsItsRoot", PathStyle::Windows, "\\\\server\\share\\Mail\\a.eml", "E:\\Out\\",
                    "E:\\Out\\Mail\\", "E:\\Out\\Mail\\Mail.mbox"},
+        // Only the root is left out, never a piece of the first folder's name.
+        OutputCase{"winRootedWithoutDrive", PathStyle::Windows, "\\Mail\\Inbox\\a.eml", "E:\\Out\\",
+                   "E:\\Out\\Mail\\Inbox\\", "E:\\Out\\Mail\\Inbox\\Inbox.mbox"},
+        OutputCase{"winRelative", PathStyle::Windows, "Mail\\Inbox\\a.eml", "E:\\Out\\", "E:\\Out\\Mail\\Inbox\\",
+                   "E:\\Out\\Mail\\Inbox\\Inbox.mbox"},
         OutputCase{"posixFolder", PathStyle::Posix, "/Mail/Inbox/a.eml", "/Out/", "/Out/Mail/Inbox/",
                    "/Out/Mail/Inbox/Inbox.mbox"},
         OutputCase{"posixSubfolder", PathStyle::Posix, "/Mail/Inbox/Old/b.eml", "/Out/", "/Out/Mail/Inbox/Old/",

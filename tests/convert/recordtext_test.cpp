@@ -71,10 +71,37 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"envelopeCrLf", "From a@b Mon Jan  5 09:03:07 2009\r\nFrom: a@b\r\n", "From: a@b\r\n"},
                     StartCase{"envelopeLf", "From a@b Mon Jan  5 09:03:07 2009\nFrom: a@b\n", "From: a@b\n"},
                     StartCase{"envelopeCr", "From a@b Mon Jan  5 09:03:07 2009\rFrom: a@b\r", "From: a@b\r"},
-                    StartCase{"markThenEnvelope", "\xEF\xBB\xBF" "From a@b x\r\nX: 1\r\n", "X: 1\r\n"},
+                    StartCase{"markThenEnvelope", "\xEF\xBB\xBF" "From a@b Mon Jan  5 09:03:07 2009\r\nX: 1\r\n", "X: 1\r\n"},
                     StartCase{"envelopeOnly", "From a@b Mon Jan  5 09:03:07 2009", ""},
                     StartCase{"onlySecondLineIsNoEnvelope", "X: 1\r\nFrom a@b\r\n", "X: 1\r\nFrom a@b\r\n"},
                     StartCase{"partialMark", "\xEF\xBB" "X: 1", "\xEF\xBB" "X: 1"}),
+    [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+
+// Only a line shaped like an mbox envelope is left out; anything else that starts
+// with "From " is the message's own first line.
+INSTANTIATE_TEST_SUITE_P(
+    EnvelopeShapes, MessageStart,
+    testing::Values(StartCase{"dashSender", "From - Mon Jan  5 09:03:07 2009\nX: 1\n", "X: 1\n"},
+                    StartCase{"unknownSender", "From ???@??? Mon Jan  5 09:03:07 2009\nX: 1\n", "X: 1\n"},
+                    StartCase{"mailerDaemon", "From MAILER-DAEMON Fri Jul  8 12:08:34 2011\nX: 1\n", "X: 1\n"},
+                    StartCase{"ourOwnSeparator", "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n", "X: 1\r\n"},
+                    StartCase{"unpaddedDay", "From a@b Mon Jan 5 09:03:07 2009\nX: 1\n", "X: 1\n"},
+                    StartCase{"noSeconds", "From a@b Mon Jan  5 09:03 2009\nX: 1\n", "X: 1\n"},
+                    StartCase{"zoneBeforeYear", "From a@b Mon Jan  5 09:03:07 PST 2009\nX: 1\n", "X: 1\n"},
+                    StartCase{"zoneAfterYear", "From a@b Mon Jan  5 09:03:07 2009 -0800\nX: 1\n", "X: 1\n"},
+                    StartCase{"yearBeforeTime", "From a@b Mon Jan  5 2009 09:03:07\nX: 1\n", "X: 1\n"},
+                    StartCase{"uucpRemoteFrom", "From a@b Mon Jan  5 09:03:07 2009 remote from x\nX: 1\n", "X: 1\n"},
+                    StartCase{"tabsAndTrailingBlanks", "From a@b\tMon Jan  5 09:03:07 2009 \nX: 1\n", "X: 1\n"},
+                    StartCase{"prose", "From the desk of Ann: please read\r\nX: 1\r\n",
+                              "From the desk of Ann: please read\r\nX: 1\r\n"},
+                    StartCase{"wordsAfterTheDate", "From a@b Mon Jan  5 09:03:07 2009 was sent\nX",
+                              "From a@b Mon Jan  5 09:03:07 2009 was sent\nX"},
+                    StartCase{"noSender", "From  Mon Jan 05 09:03:07 2009\nX", "From  Mon Jan 05 09:03:07 2009\nX"},
+                    StartCase{"twoWordSender", "From Ann Lee Mon Jan  5 09:03:07 2009\nX",
+                              "From Ann Lee Mon Jan  5 09:03:07 2009\nX"},
+                    StartCase{"noDayName", "From a@b Jan  5 09:03:07 2009\nX", "From a@b Jan  5 09:03:07 2009\nX"},
+                    StartCase{"badTime", "From a@b Mon Jan  5 9:3:7 2009\nX", "From a@b Mon Jan  5 9:3:7 2009\nX"},
+                    StartCase{"senderOnly", "From a@b\nX", "From a@b\nX"}),
     [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 } // namespace

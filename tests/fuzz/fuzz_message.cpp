@@ -107,5 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::string_view piece : pieces)
         joined += piece;
     check(joined == record);
+
+    // So does the streaming form that the mbox writer writes in chunks from.
+    struct Collector final : quorvex::RecordTextSink {
+        std::string bytes;
+        void append(const char *data, std::size_t size) override { bytes.append(data, size); }
+    } streamed;
+    quorvex::WriteRecordText(streamed, text);
+    check(streamed.bytes == record);
     return 0;
 }

@@ -3,10 +3,12 @@
 #include "filesystem.h"
 #include "folders.h"
 #include "tempdir.h"
+#include "utf16.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include <windows.h>
@@ -69,6 +71,90 @@ TEST(Win32Paths, theLongFormAndDriveRootsAreAccepted)
     EXPECT_EQ(noDrive->kind(), SystemError::Kind::NotFound) << noDrive->what();
     EXPECT_TRUE(MakeFolderPath(missingRoot).has_value());
     EXPECT_EQ(ListFolder(dir / "made\\").folders.size(), 1u);
+}
+
+// The path as the system sees it: full, '/' taken as '\\', "." and ".." taken off,
+// the names in the letter case of the disk, the plain drive form even for a long
+// path or one given in the \\?\ form, and a missing rest kept as given.
+TEST(ResolvePath, givesTheFullPlainPathAsTheDiskHasIt_andKeepsAMissingRest)
+{
+    test::TempDir dir;
+    ASSERT_FALSE(MakeFolderPath(dir / "Mail\\Inbox").has_value());
+    const std::string base = ResolvePath(dir.path());
+    ASSERT_GE(base.size(), 3u);
+    EXPECT_EQ(base.substr(1, 2), ":\\") << base;
+    const std::string inbox = base + "\\Mail\\Inbox";
+
+    struct Case {
+        std::string given;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {dir / "Mail\\Inbox", inbox},
+        {dir / "Mail\\Inbox\\", inbox},
+        {dir.path() + "/mail/./Old/../INBOX", inbox},
+        {dir / "Mail\\New\\a.eml", base + "\\Mail\\New\\a.eml"},
+        {dir / "Mail\\Inbox\\missing\\..\\b.eml", inbox + "\\b.eml"},
+        {"\\\\?\\" + (dir / "Mail\\Inbox"), inbox},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolvePath(c.given), c.resolved) << c.given;
+
+    // A relative path is taken from the current folder.
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    const std::u16string wideInbox = Utf8ToUtf16(dir / "Mail\\Inbox");
+    ASSERT_TRUE(::SetCurrentDirectoryW(reinterpret_cast<const wchar_t *>(wideInbox.c_str())));
+    const std::string fromHere = ResolvePath("..\\x.eml");
+    const std::string dot = ResolvePath(".");
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_EQ(fromHere, base + "\\Mail\\x.eml");
+    EXPECT_EQ(dot, inbox);
+
+    // Longer than 260 characters: still the plain form.
+    std::string deep = dir / "Mail";
+    for (int level = 0; level < 5; ++level)
+        deep += "\\" + std::string(60, static_cast<char>('a' + level));
+    ASSERT_FALSE(MakeFolderPath(deep).has_value());
+    const std::string resolvedDeep = ResolvePath(deep + "\\m.eml");
+    EXPECT_GT(resolvedDeep.size(), 260u);
+    EXPECT_EQ(resolvedDeep, base + deep.substr(dir.path().size()) + "\\m.eml");
+
+    // A drive that is not there cannot be resolved.
+    const DWORD drives = ::GetLogicalDrives();
+    char missing = 'Z';
+    while (missing > 'D' && (drives & (1u << (missing - 'A'))))
+        --missing;
+    ASSERT_GT(missing, 'D') << "every drive letter is in use";
+    EXPECT_EQ(kindOfFailure([&] { ResolvePath(std::string(1, missing) + ":\\Mail\\a.eml"); }),
+              SystemError::Kind::NotFound);
+}
+
+// A 32-bit program cannot hold a 3 GiB message: the reason names its size, as on
+// POSIX, instead of std::bad_alloc ending the run.
+TEST(ReadFileContents, fileTooLargeForMemory_isTooLargeWithItsSize)
+{
+    test::TempDir dir;
+    const std::string path = dir / "huge.eml";
+    test::writeFile(path, "");
+    const std::u16string widePath = Utf8ToUtf16(path);
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(widePath.c_str()), GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    size.QuadPart = 3LL << 30;
+    DWORD unused = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr); // spare the disk
+    const bool grown = ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    ASSERT_TRUE(grown);
+    try {
+        ReadFileContents(path, SIZE_MAX);
+        ADD_FAILURE() << "a 3 GiB file was read";
+    } catch (const SystemError &error) {
+        EXPECT_EQ(error.kind(), SystemError::Kind::TooLarge);
+        EXPECT_STREQ(error.what(), "Too large for memory (3221225472 bytes)");
+    }
 }
 
 TEST(StopRequests, ctrlCIsRecordedAndDoesNotEndTheProcess)

@@ -108,3 +108,29 @@ TEST(LongPathForm, prefixesOnlyPathsTooLongForThePlainForm)
 
 } // namespace
 } // namespace quorvex::platform
+
+namespace quorvex::platform {
+namespace {
+
+TEST(PlainPathForm, undoesTheLongFormOfDriveAndNetworkPathsOnly)
+{
+    struct PlainCase {
+        std::u16string given;
+        std::u16string plain;
+    };
+    const PlainCase cases[] = {
+        {u"\\\\?\\C:\\Mail\\a.eml", u"C:\\Mail\\a.eml"},
+        {u"\\\\?\\Z:\\", u"Z:\\"},
+        {u"\\\\?\\UNC\\server\\share\\Mail", u"\\\\server\\share\\Mail"},
+        {u"\\\\?\\Volume{0a1b}\\Mail", u"\\\\?\\Volume{0a1b}\\Mail"}, // no plain form
+        {u"\\\\.\\C:\\Mail", u"\\\\.\\C:\\Mail"},
+        {u"C:\\Mail", u"C:\\Mail"},
+        {u"\\\\server\\share", u"\\\\server\\share"},
+        {u"", u""},
+    };
+    for (const PlainCase &c : cases)
+        EXPECT_EQ(PlainPathForm(c.given), c.plain) << testing::PrintToString(Utf16ToUtf8(c.given));
+}
+
+} // namespace
+} // namespace quorvex::platform

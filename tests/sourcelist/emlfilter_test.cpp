@@ -1,4 +1,5 @@
 #include "emlfilter.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 

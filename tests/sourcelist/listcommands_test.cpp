@@ -173,6 +173,33 @@ TEST(OpenFileResultText, tooLongSelection_overflowsWithTheNumberThatFits)
     EXPECT_TRUE(tooLong.fileName.empty());
 }
 
+TEST(OpenFileResultText, limitCountsCharacters_neverAsksForZeroFiles_andTakesAnyOneFile)
+{
+    // Names of 20 two-byte characters (40 bytes) under "/Mail": 5 + 21 characters a file.
+    std::string accented;
+    for (int i = 0; i < 20; ++i)
+        accented += "\u00e9";
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 10; ++i)
+        chosen.push_back("/Mail/" + std::to_string(i) + accented.substr(2) + ".eml"); // 1 + 19 + 4 = 24 characters
+    const std::size_t characters = 5 + 10 * 25;
+    EXPECT_FALSE(BuildOpenFileResult(chosen, characters + 1).overflow) << "bytes were counted";
+    const OpenFileResult tooLong = BuildOpenFileResult(chosen, characters);
+    EXPECT_TRUE(tooLong.overflow);
+    EXPECT_EQ(tooLong.fittingFiles, 9);
+
+    // A folder too long for even one name with it: the warning still asks for one file.
+    const std::string longFolder = "/" + std::string(1200, 'd');
+    const OpenFileResult two = BuildOpenFileResult({longFolder + "/a.eml", longFolder + "/b.eml"}, 1000);
+    EXPECT_TRUE(two.overflow);
+    EXPECT_EQ(two.fittingFiles, 1);
+
+    // ... and that one file is taken, however long its path.
+    const OpenFileResult one = BuildOpenFileResult({longFolder + "/a.eml"}, 1000);
+    EXPECT_FALSE(one.overflow);
+    EXPECT_EQ(one.fileName, longFolder + "/a.eml");
+}
+
 class FolderCommand : public ListCommandsTest {
 protected:
     test::TempDir dir;

@@ -1,4 +1,5 @@
 #include "pathlogger.h"
+#include "pathlogger_fixture.h"
 #include "tempdir.h"
 #include "walkerror.h"
 
@@ -10,53 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace quorvex {
 namespace {
 
-namespace fs = std::filesystem;
-using test::TempDir;
-using test::writeFile;
-
-template <typename T>
-std::vector<T> values(const Collection<T> &list)
-{
-    return std::vector<T>(list.begin(), list.end());
-}
-
-// Checks both order and keys: item i is expected[i].second, found under expected[i].first.
-template <typename T>
-void expectKeyed(const Collection<T> &list, const std::vector<std::pair<std::string, T>> &expected)
-{
-    ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto &[key, value] = expected[i];
-        EXPECT_EQ(list.Item(static_cast<int>(i) + 1), value) << "position " << i + 1;
-        ASSERT_TRUE(list.Contains(key)) << key;
-        EXPECT_EQ(list.Item(key), value) << key;
-    }
-}
-
-using Keyed = std::vector<std::pair<std::string, std::string>>;
-
-// R/ holds a.eml, b.txt and folders S1 and S2; S1 holds c.eml and the empty folder T;
-// S2 holds d.eml. r is "R/" as an absolute path.
-class ExampleTree : public ::testing::Test {
-protected:
-    ExampleTree()
-    {
-        writeFile(root + "/a.eml", "");
-        writeFile(root + "/b.txt", "");
-        writeFile(root + "/S1/c.eml", "");
-        writeFile(root + "/S2/d.eml", "");
-        fs::create_directories(root + "/S1/T");
-    }
-
-    TempDir tmp;
-    const std::string root = tmp / "R";
-    const std::string r = root + "/";
-};
+using namespace pathloggertest;
 
 TEST(PathLogger, newLogger_hasNothingAndNeedsInit)
 {
@@ -110,7 +68,7 @@ TEST_F(ExampleTree, walk_fullFileNamesOnly_leavesNamesAndPointersEmpty)
 
 TEST_F(ExampleTree, walk_notAnExistingFolder_logsNothingAndKeepsCount)
 {
-    for (const std::string &path : {std::string(), tmp / "missing", r + "a.eml", r + "a.eml/"}) {
+    for (const std::string &path : {std::string(), tmp / "missing", test::nativePath(r + "a.eml"), test::nativePath(r + "a.eml/")}) {
         SCOPED_TRACE("path '" + path + "'");
         pathLogger fresh;
         fresh.PathLogInit();
@@ -138,7 +96,7 @@ TEST(PathLogger, walk_emptyFolder_logsOnlyTheRoot)
 
     logger.LogPath(tmp.path());
 
-    expectKeyed(*logger.pathNames(), Keyed{{"K0", tmp.path() + "/"}});
+    expectKeyed(*logger.pathNames(), Keyed{{"K0", generic(tmp.path()) + "/"}});
     EXPECT_EQ(logger.fullFileNames()->Count(), 0);
     EXPECT_EQ(logger.Count(), 1);
 }
@@ -148,9 +106,9 @@ TEST(PathLogger, walk_rootWithOrWithoutSeparator_neverDoublesIt)
     TempDir tmp;
     writeFile(tmp / "a.eml", "");
     writeFile(tmp / "S/b.eml", "");
-    const std::string r = tmp.path() + "/";
+    const std::string r = generic(tmp.path()) + "/";
 
-    for (const std::string &path : {tmp.path(), r}) {
+    for (const std::string &path : {tmp.path(), test::nativePath(r)}) {
         SCOPED_TRACE(path);
         pathLogger logger;
         logger.PathLogInit();
@@ -160,24 +118,6 @@ TEST(PathLogger, walk_rootWithOrWithoutSeparator_neverDoublesIt)
     }
 }
 
-TEST(PathLogger, walk_entriesInByteOrder_whateverTheCreationOrder)
-{
-    TempDir tmp;
-    for (const char *name : {"b.eml", "B.eml", "a.eml", "\xc3\xa9.eml", "_x.eml"})
-        writeFile(tmp / name, "");
-    for (const char *name : {"zeta", "beta", "Alpha"})
-        fs::create_directory(tmp / name);
-    const std::string r = tmp.path() + "/";
-    pathLogger logger;
-    logger.PathLogInit();
-
-    logger.LogPath(tmp.path());
-
-    EXPECT_EQ(values(*logger.fullFileNames()),
-              (std::vector<std::string>{r + "B.eml", r + "_x.eml", r + "a.eml", r + "b.eml", r + "\xc3\xa9.eml"}));
-    EXPECT_EQ(values(*logger.pathNames()), (std::vector<std::string>{r, r + "Alpha/", r + "beta/", r + "zeta/"}));
-}
-
 TEST(PathLogger, walk_breadthFirst_shallowerFilesComeFirst)
 {
     TempDir tmp;
@@ -185,7 +125,7 @@ TEST(PathLogger, walk_breadthFirst_shallowerFilesComeFirst)
     writeFile(tmp / "a/mid.eml", "");
     writeFile(tmp / "y/mid2.eml", "");
     writeFile(tmp / "z.eml", "");
-    const std::string r = tmp.path() + "/";
+    const std::string r = generic(tmp.path()) + "/";
     pathLogger logger;
     logger.PathLogInit();
     logger.setFullFileNamesOnly(false);
@@ -214,7 +154,7 @@ TEST_F(ExampleTree, terminate_takenListsKeepItems_gettersStartEmpty)
     EXPECT_EQ(fileNames->Count(), 4);
     EXPECT_EQ(pathNames->Count(), 4);
     EXPECT_EQ(pathPointers->Count(), 4);
-    EXPECT_EQ(fullFileNames->Item("K4"), r + "S2/d.eml");
+    EXPECT_EQ(generic(fullFileNames->Item("K4")), r + "S2/d.eml");
     EXPECT_EQ(logger.fileNames()->Count(), 0);
     EXPECT_EQ(logger.pathNames()->Count(), 0);
     EXPECT_EQ(logger.pathPointers()->Count(), 0);
@@ -241,80 +181,6 @@ TEST_F(ExampleTree, walk_twiceWithoutInit_throwsDuplicateKey)
     EXPECT_EQ(logger.Count(), 1);
 }
 
-// R/S1/back leads back to R and R/S2/toS1 to a folder already queued: both are left
-// out. R/ext leads out of the tree to a folder seen nowhere else: it is walked.
-TEST(PathLogger, walk_linksToFolders_followedButEachFolderOnce)
-{
-    TempDir tmp;
-    const std::string r = tmp / "R/";
-    writeFile(r + "S1/f.eml", "");
-    fs::create_directories(r + "S2");
-    writeFile(tmp / "Outside/o.eml", "");
-    fs::create_directory_symlink(tmp / "R", r + "S1/back");
-    fs::create_directory_symlink("../S1", r + "S2/toS1");
-    fs::create_directory_symlink("../Outside", r + "ext");
-    pathLogger logger;
-    logger.PathLogInit();
-
-    logger.LogPath(r);
-
-    EXPECT_EQ(values(*logger.pathNames()), (std::vector<std::string>{r, r + "S1/", r + "S2/", r + "ext/"}));
-    EXPECT_EQ(values(*logger.fullFileNames()), (std::vector<std::string>{r + "S1/f.eml", r + "ext/o.eml"}));
-    EXPECT_EQ(logger.Count(), 3);
-}
-
-TEST(PathLogger, walk_everythingButFolders_loggedAsFiles)
-{
-    TempDir tmp;
-    const std::string r = tmp.path() + "/";
-    writeFile(r + "real.eml", "");
-    fs::create_symlink("real.eml", r + "link.eml");
-    fs::create_symlink("missing.eml", r + "broken.eml");
-    ASSERT_EQ(::mkfifo((r + "fifo").c_str(), 0600), 0);
-    pathLogger logger;
-    logger.PathLogInit();
-
-    logger.LogPath(tmp.path());
-
-    EXPECT_EQ(values(*logger.fullFileNames()),
-              (std::vector<std::string>{r + "broken.eml", r + "fifo", r + "link.eml", r + "real.eml"}));
-    EXPECT_EQ(values(*logger.pathNames()), (std::vector<std::string>{r}));
-}
-
-TEST_F(ExampleTree, walk_unreadableSubfolder_reportsIt)
-{
-    fs::permissions(r + "S1", fs::perms::none);
-
-    // Runs without root, for whom permissions do not apply. Returns 0 when all is
-    // as expected, otherwise the number of the first check that failed.
-    const int failedCheck = test::runAsUnprivileged([&] {
-        pathLogger logger;
-        logger.PathLogInit();
-        try {
-            logger.LogPath(root);
-            return 1;
-        } catch (const WalkError &error) {
-            if (error.folder() != r + "S1/")
-                return 2;
-            if (error.reason() != "Permission denied")
-                return 3;
-            if (std::string(error.what()) != "Cannot list the folder '" + r + "S1/': Permission denied")
-                return 4;
-        } catch (...) {
-            return 5;
-        }
-        if (values(*logger.pathNames()) != std::vector<std::string>{r, r + "S1/", r + "S2/"})
-            return 6;
-        if (values(*logger.fullFileNames()) != std::vector<std::string>{r + "a.eml", r + "b.txt"})
-            return 7;
-        if (logger.Count() != 3)
-            return 8;
-        return 0;
-    });
-
-    EXPECT_EQ(failedCheck, 0) << "1 no error, 2-5 wrong error, 6-8 wrong items or count, -1 child failed";
-}
-
 class ListingFailingOn final : public FolderListing {
 public:
     explicit ListingFailingOn(std::string folder)
@@ -338,7 +204,7 @@ private:
 
 TEST_F(ExampleTree, walk_listingFails_reportsFolderAndKeepsEarlierItems)
 {
-    pathLogger logger([this] { return std::make_unique<ListingFailingOn>(r + "S2/"); });
+    pathLogger logger([this] { return std::make_unique<ListingFailingOn>(test::nativePath(r + "S2/")); });
     logger.PathLogInit();
     logger.setFullFileNamesOnly(false);
 
@@ -346,7 +212,7 @@ TEST_F(ExampleTree, walk_listingFails_reportsFolderAndKeepsEarlierItems)
         logger.LogPath(root);
         FAIL() << "no WalkError";
     } catch (const WalkError &error) {
-        EXPECT_EQ(error.folder(), r + "S2/");
+        EXPECT_EQ(generic(error.folder()), r + "S2/");
     }
 
     // R/S1/T/ was queued while listing R/S1/, before R/S2/ failed.

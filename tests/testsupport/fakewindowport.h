@@ -17,18 +17,20 @@ public:
         std::string text;
         int style;
         std::string title;
+        bool skipQuestion = false; // asked with askToSkip rather than showMessage
     };
 
     // Scripted answers, taken in order. An empty queue answers cancel / No / Ok.
     std::deque<OpenFileResult> openFileResults;
     std::deque<std::string> folderAnswers;
     std::deque<MessageAnswer> messageAnswers;
+    std::deque<SkipAnswer> skipAnswers; // an empty queue answers Stop
     // Runs inside every yield, with the yield's 1-based number.
     std::function<void(int)> onYield;
     // Runs inside every message box, before it answers.
     std::function<void(const Message &)> onMessage;
 
-    // What was shown.
+    // What was shown; the skip questions among the messages, in order.
     std::string countLabel = "0 files";
     std::vector<OpenFileRequest> openFileRequests;
     std::vector<std::string> folderTitles;
@@ -57,11 +59,19 @@ public:
 
     MessageAnswer showMessage(const std::string &text, int style, const std::string &title) override
     {
-        messages.push_back({text, style, title});
+        messages.push_back({text, style, title, false});
         if (onMessage)
             onMessage(messages.back());
         const bool yesNo = (style & 7) == MessageStyle::kYesNo;
         return take(messageAnswers, yesNo ? MessageAnswer::No : MessageAnswer::Ok);
+    }
+
+    SkipAnswer askToSkip(const std::string &text, const std::string &title) override
+    {
+        messages.push_back({text, MessageStyle::kExclamation, title, true});
+        if (onMessage)
+            onMessage(messages.back());
+        return take(skipAnswers, SkipAnswer::Stop);
     }
 
     void setBusyPointer(bool busy) override { busyPointer.push_back(busy); }

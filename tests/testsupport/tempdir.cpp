@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace quorvex::test {
 
@@ -41,6 +42,11 @@ std::string TempDir::operator/(std::string_view relative) const
     return m_path + "/" + std::string(relative);
 }
 
+std::string nativePath(std::string_view path)
+{
+    return std::string(path);
+}
+
 void writeFile(const std::string &path, std::string_view bytes)
 {
     std::error_code error;
@@ -56,6 +62,12 @@ std::string readFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "cannot read " << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void setModificationTime(const std::string &path, std::int64_t unixSeconds)
+{
+    const utimbuf times{static_cast<time_t>(unixSeconds), static_cast<time_t>(unixSeconds)};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
 }
 
 bool fileExists(const std::string &path)

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+#include <windows.h>
+
 namespace quorvex::test {
 
 namespace {
@@ -52,7 +54,17 @@ TempDir::~TempDir()
 
 std::string TempDir::operator/(std::string_view relative) const
 {
-    return m_path + "\\" + std::string(relative);
+    return m_path + "\\" + nativePath(relative);
+}
+
+std::string nativePath(std::string_view path)
+{
+    std::string native(path);
+    for (char &c : native) {
+        if (c == '/')
+            c = '\\';
+    }
+    return native;
 }
 
 void writeFile(const std::string &path, std::string_view bytes)
@@ -71,6 +83,19 @@ std::string readFile(const std::string &path)
     std::ifstream in(widePath(path), std::ios::binary);
     EXPECT_TRUE(in) << "cannot read " << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void setModificationTime(const std::string &path, std::int64_t unixSeconds)
+{
+    const std::filesystem::path wide = widePath(path);
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const std::uint64_t ticks = static_cast<std::uint64_t>(unixSeconds * 10000000 + 116444736000000000LL);
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const BOOL set = ::SetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+    ASSERT_TRUE(set) << path;
 }
 
 bool fileExists(const std::string &path)

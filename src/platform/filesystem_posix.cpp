@@ -1,0 +1,485 @@
+// The POSIX side of the file-system and process layer.
+
+#include "filesystem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <utility>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/uio.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvex::platform {
+
+namespace {
+
+SystemError::Kind kindOf(int errorNumber) noexcept
+{
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+        return SystemError::Kind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return SystemError::Kind::AccessDenied;
+    case EISDIR:
+    case ENXIO:
+        return SystemError::Kind::NotRegularFile;
+    case EFBIG:
+        return SystemError::Kind::TooLarge;
+    case ENOSPC:
+    case EDQUOT:
+        return SystemError::Kind::NoSpace;
+    default:
+        return SystemError::Kind::Other;
+    }
+}
+
+SystemError errorFor(int errorNumber)
+{
+    // ENXIO is what opening a FIFO without a reader, or a device without its
+    // driver, gives; the user needs to know that the path is no regular file.
+    if (errorNumber == ENXIO)
+        return SystemError(SystemError::Kind::NotRegularFile, "Not a regular file");
+    return SystemError(kindOf(errorNumber), std::generic_category().message(errorNumber));
+}
+
+SystemError notRegular(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return SystemError(SystemError::Kind::NotRegularFile, std::generic_category().message(EISDIR));
+    if (S_ISLNK(mode))
+        return SystemError(SystemError::Kind::IsLink, "Is a symbolic link");
+    return SystemError(SystemError::Kind::NotRegularFile, "Not a regular file");
+}
+
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const noexcept { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A file-size limit must be a write error (EFBIG) that the writer can take back,
+// not a signal that ends the process in the middle of a record. Done once per
+// process, from whichever front end first installs the handlers or opens an mbox.
+void ignoreFileSizeSignal() noexcept
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGXFSZ, &action, nullptr);
+    });
+}
+
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
+
+extern "C" void recordStopRequest(int) noexcept
+{
+    g_stopRequested.store(true, std::memory_order_relaxed);
+}
+
+// Network file systems may report a failed write only when the data is pushed out;
+// local ones report it at the write itself, where a sync per record would only cost.
+bool reportsWriteErrorsLate(int fd) noexcept
+{
+    constexpr long kNfs = 0x6969;
+    constexpr long kSmb = 0x517B;
+    constexpr long kCifs = 0xFF534D42;
+    constexpr long kSmb2 = 0xFE534D42;
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return true;
+    const long type = static_cast<long>(info.f_type);
+    return type == kNfs || type == kSmb || type == kCifs || type == kSmb2;
+}
+
+// The answer for the device of the last mbox opened: one run writes nearly all its
+// mbox files on one file system, so this saves a call per record.
+bool reportsWriteErrorsLate(int fd, dev_t device) noexcept
+{
+    static std::mutex mutex;
+    static std::optional<std::pair<dev_t, bool>> last;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!last || last->first != device)
+        last = std::pair{device, reportsWriteErrorsLate(fd)};
+    return last->second;
+}
+
+class PosixAppendFile final : public AppendFile {
+public:
+    PosixAppendFile(int fd, bool syncOnFlush) noexcept
+        : m_fd(fd)
+        , m_syncOnFlush(syncOnFlush)
+    {
+    }
+
+    // Open-file-description locks where the system has them: like the fcntl record
+    // locks that mail delivery agents take (and conflicting with them), but owned by
+    // this open file, so that no other close in the process can drop them. Polled
+    // rather than waited on with F_SETLKW, which could only be bounded with alarm().
+    void Lock(std::chrono::milliseconds timeout) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 0;
+            lock.l_len = 0; // the whole file, however long it grows
+            if (::fcntl(m_fd.get(), kSetLock, &lock) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EACCES)
+                throw errorFor(errno);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                throw SystemError(SystemError::Kind::LockTimeout, "Another program keeps the file locked");
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+
+    void Unlock() noexcept override
+    {
+        if (!m_locked)
+            return;
+        struct flock lock {};
+        lock.l_type = F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(m_fd.get(), kSetLock, &lock);
+        m_locked = false;
+    }
+
+    std::uint64_t Size() override
+    {
+        struct stat info {};
+        if (::fstat(m_fd.get(), &info) != 0)
+            throw errorFor(errno);
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
+    {
+        std::size_t filled = 0;
+        while (filled < size) {
+            const ssize_t got = ::pread(m_fd.get(), data + filled, size - filled, static_cast<off_t>(offset + filled));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw errorFor(errno);
+            }
+            if (got == 0)
+                break;
+            filled += static_cast<std::size_t>(got);
+        }
+        return filled;
+    }
+
+    void Append(const std::vector<std::string_view> &pieces) override
+    {
+        iovec vectors[IOV_MAX];
+        std::size_t next = 0;       // first piece not yet written
+        std::size_t nextOffset = 0; // bytes of that piece already written
+        while (next < pieces.size()) {
+            int count = 0;
+            for (std::size_t i = next; i < pieces.size() && count < IOV_MAX; ++i) {
+                const std::size_t skip = i == next ? nextOffset : 0;
+                vectors[count++] = {const_cast<char *>(pieces[i].data() + skip), pieces[i].size() - skip};
+            }
+            const ssize_t done = ::writev(m_fd.get(), vectors, count);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0)
+                throw errorFor(errno);
+            if (done == 0 && vectors[0].iov_len > 0)
+                throw errorFor(EIO);
+            auto written = static_cast<std::size_t>(done);
+            while (next < pieces.size() && written >= pieces[next].size() - nextOffset) {
+                written -= pieces[next].size() - nextOffset;
+                ++next;
+                nextOffset = 0;
+            }
+            nextOffset += written;
+        }
+    }
+
+    void Truncate(std::uint64_t length) override
+    {
+        while (::ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0) {
+            if (errno != EINTR)
+                throw errorFor(errno);
+        }
+    }
+
+    void Flush() override
+    {
+        if (!m_syncOnFlush)
+            return;
+        while (::fdatasync(m_fd.get()) != 0) {
+            if (errno != EINTR)
+                throw errorFor(errno);
+        }
+    }
+
+    // Closing the file lets go of its lock: no separate call needed.
+    ~PosixAppendFile() override = default;
+
+private:
+#ifdef F_OFD_SETLK
+    static constexpr int kSetLock = F_OFD_SETLK;
+#else
+    static constexpr int kSetLock = F_SETLK;
+#endif
+
+    FileDescriptor m_fd;
+    bool m_syncOnFlush;
+    bool m_locked = false;
+};
+
+} // namespace
+
+FileContents ReadFileContents(const std::string &path, std::size_t limit)
+{
+    // O_NONBLOCK: opening a named pipe must not hang; it is refused below.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        throw errorFor(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw errorFor(errno);
+    if (!S_ISREG(info.st_mode))
+        throw notRegular(info.st_mode);
+
+    FileContents file;
+    file.modificationTime = static_cast<std::int64_t>(info.st_mtime);
+    const auto expected = static_cast<std::uint64_t>(info.st_size);
+    auto allocate = [&](std::uint64_t bytes) {
+        char *memory = bytes <= SIZE_MAX ? new (std::nothrow) char[static_cast<std::size_t>(bytes)] : nullptr;
+        if (!memory)
+            throw SystemError(SystemError::Kind::TooLarge,
+                              "Too large for memory (" + std::to_string(expected) + " bytes)");
+        return memory;
+    };
+    // One byte more than the size tells at once whether the file ended there.
+    std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
+    file.buffer.reset(allocate(capacity));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == capacity) {
+            if (capacity >= limit)
+                break;
+            // The file grew while being read.
+            const std::size_t larger = capacity > limit / 2 ? limit : capacity * 2 + 4096;
+            std::unique_ptr<char[]> grown(allocate(larger));
+            std::memcpy(grown.get(), file.buffer.get(), filled);
+            file.buffer = std::move(grown);
+            capacity = larger;
+        }
+        const ssize_t got = ::read(fd.get(), file.buffer.get() + filled, capacity - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw errorFor(errno);
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    file.size = filled;
+    return file;
+}
+
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
+{
+    ignoreFileSizeSignal();
+
+    // Look first, so that a device or FIFO is not even opened (opening some devices
+    // has effects of its own); the checks after opening are the ones that count.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw notRegular(info.st_mode);
+
+    // O_NOFOLLOW: a link planted at the mbox path is refused, never followed.
+    // O_NONBLOCK: a FIFO put there after the look must not hang the run.
+    // O_RDWR: the tail of the file is read before appending, to find a torn record.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                          0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw notRegular(info.st_mode);
+        throw errorFor(error);
+    }
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw errorFor(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw notRegular(info.st_mode);
+    }
+    auto file = std::make_unique<PosixAppendFile>(fd, reportsWriteErrorsLate(fd, info.st_dev));
+    // O_NONBLOCK stays set: reads and writes of a regular file ignore it.
+    return file;
+}
+
+std::optional<SystemError> MakeFolderPath(std::string_view folder)
+{
+    if (folder.empty())
+        return SystemError(SystemError::Kind::NotFound, std::generic_category().message(ENOENT));
+    // Nearly always the folder is there already (every message of a folder after
+    // the first): one look, and nothing to make.
+    struct stat info {};
+    if (::stat(std::string(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return std::nullopt;
+    std::string level;
+    level.reserve(folder.size());
+    std::size_t pos = 0;
+    while (pos < folder.size()) {
+        std::size_t end = folder.find('/', pos);
+        if (end == std::string_view::npos)
+            end = folder.size();
+        level.assign(folder.substr(0, end));
+        pos = end + 1;
+        if (level.empty() || level.back() == '/')
+            continue; // the root, or a doubled separator
+        if (::mkdir(level.c_str(), 0777) == 0)
+            continue;
+        const int error = errno;
+        // An existing level is fine whatever mkdir says about it (EEXIST, or EACCES
+        // or EROFS where its parent may not be written); anything else is the reason.
+        if (::stat(level.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode))
+                continue;
+            return errorFor(ENOTDIR);
+        }
+        return errorFor(error);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string currentFolder()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()))
+            return buffer.c_str();
+        if (errno != ERANGE)
+            throw SystemError(kindOf(errno), "The current folder cannot be found: "
+                                                 + std::generic_category().message(errno));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Appends the levels of rest to base (absolute, no final separator unless it is
+// "/"), dropping "." and taking ".." back one level.
+std::string appendLexically(std::string base, std::string_view rest)
+{
+    std::size_t pos = 0;
+    while (pos <= rest.size()) {
+        std::size_t end = rest.find('/', pos);
+        if (end == std::string_view::npos)
+            end = rest.size();
+        const std::string_view level = rest.substr(pos, end - pos);
+        pos = end + 1;
+        if (level.empty() || level == ".")
+            continue;
+        if (level == "..") {
+            const std::size_t cut = base.rfind('/');
+            base.resize(cut == 0 || cut == std::string::npos ? 1 : cut);
+            continue;
+        }
+        if (base.back() != '/')
+            base += '/';
+        base += level;
+    }
+    return base;
+}
+
+} // namespace
+
+std::string ResolvePath(const std::string &path)
+{
+    std::string absolute = !path.empty() && path[0] == '/' ? path : currentFolder() + "/" + path;
+    // Find the longest leading part that exists; the remainder does not exist, so
+    // no link in it can change what it means.
+    std::size_t existingEnd = absolute.size();
+    for (;;) {
+        const std::string head = absolute.substr(0, existingEnd);
+        char *resolved = ::realpath(head.empty() ? "/" : head.c_str(), nullptr);
+        if (resolved) {
+            std::string base = resolved;
+            std::free(resolved);
+            return appendLexically(std::move(base), std::string_view(absolute).substr(existingEnd));
+        }
+        if (errno != ENOENT && errno != ENOTDIR)
+            throw errorFor(errno);
+        const std::size_t cut = absolute.rfind('/', existingEnd == 0 ? 0 : existingEnd - 1);
+        if (cut == std::string::npos || existingEnd == 0)
+            throw errorFor(ENOENT);
+        existingEnd = cut;
+    }
+}
+
+void InstallStopRequestHandlers()
+{
+    ignoreFileSizeSignal();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction previous {};
+            if (::sigaction(signalNumber, nullptr, &previous) != 0)
+                continue;
+            // A signal ignored on entry stays ignored (nohup, a background job of a
+            // non-interactive shell): whoever started the process asked for that.
+            if (previous.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = recordStopRequest;
+            sigemptyset(&action.sa_mask);
+            // SA_RESTART: a read or write under way when the signal comes goes on;
+            // the record it belongs to is finished and the work stops after it.
+            action.sa_flags = SA_RESTART;
+            ::sigaction(signalNumber, &action, nullptr);
+        }
+    });
+}
+
+bool StopRequested() noexcept
+{
+    return g_stopRequested.load(std::memory_order_relaxed);
+}
+
+} // namespace quorvex::platform

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""quorvex-cli.exe under Wine against the Linux quorvex-cli on the same tree.
+
+Usage: windows_end_to_end.py LINUX_CLI WINDOWS_CLI_EXE
+
+Both programs convert one tree (non-ASCII folder and file names, a path longer than
+260 characters, CRLF, LF-only and CR-only files, body lines starting with "From ",
+an upper-case .EML, a notes file that is no message, and a missing SOURCE with a
+non-ASCII name; the tests run as root here, so no file can be made unreadable, and
+Wine leaves links to nothing out of its listings) given as relative
+SOURCE and DEST arguments, so that each must make them absolute first. Both output
+trees must hold the same files with the same bytes: the mirrored part of the path is
+the same too, since Wine's drive Z: is the Linux root and both programs leave out
+the root ("/" or "Z:\\"). Both must fail for the same files, naming them, and end
+with the same exit status. Then the Windows program alone on a pseudo-terminal,
+which Wine makes a console: the names it shows there, its progress line, and Ctrl+C
+stopping a run between two records with status 130.
+
+Wine must be set up (scripts/wine-env), its server already running detached.
+"""
+import os
+import pty
+import re
+import select
+import time
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MESSAGE_CRLF = (b"From: Ann <ann@example.com>\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
+                b"Subject: crlf\r\n\r\nFrom the start.\r\nline\r\n")
+MESSAGE_LF = (b"From: bob@example.com\nDate: Tue, 6 Jan 2009 10:00:00 +0100\nSubject: lf\n\n"
+              b"From here on\n>From quoted\nend\n")
+MESSAGE_CR = b"From: cy@example.com\rSubject: cr, no date\r\rFrom a lone CR line\rend\r"
+MESSAGE_FROMS = (b"From someone@example.com Sat Jan  3 00:00:00 2009\r\nFrom: d@example.com\r\n"
+                 b"Date: Wed, 7 Jan 2009 11:00:00 -0500\r\n\r\nFrom \r\nFrom the body\r\n>From x\r\n")
+MESSAGE_UPPER = b"From: =?UTF-8?Q?J=C3=BCrgen?= <juergen@example.com>\r\nSubject: upper\r\n\r\nbody\r\n"
+
+FILE_TIME = 1231146187  # a fixed modification time: a message without Date takes it
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.utime(path, (FILE_TIME, FILE_TIME))
+
+
+def build_tree(tree):
+    unicode_folder = os.path.join(tree, "Ünïcödé Mäil", "Привет 文件夹")
+    write(os.path.join(unicode_folder, "café ☕.eml"), MESSAGE_CRLF)
+    write(os.path.join(unicode_folder, "ΑΒΓ-lf.eml"), MESSAGE_LF)
+    write(os.path.join(tree, "Inbox", "cr-only.eml"), MESSAGE_CR)
+    write(os.path.join(tree, "Inbox", "from-lines.eml"), MESSAGE_FROMS)
+    write(os.path.join(tree, "Inbox", "UPPER.EML"), MESSAGE_UPPER)
+    write(os.path.join(tree, "Inbox", "notes.txt"), b"not a message")
+    deep = os.path.join(tree, *["deep-level-%02d-%s" % (i, "x" * 40) for i in range(6)])
+    write(os.path.join(deep, "long-path.eml"), MESSAGE_CRLF)
+    return deep
+
+
+def run(command, cwd, name):
+    out_path = os.path.join(cwd, name + ".stdout")
+    err_path = os.path.join(cwd, name + ".stderr")
+    # Files rather than pipes: Wine's helpers would keep a pipe open.
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        code = subprocess.run(command, cwd=cwd, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                              timeout=300).returncode
+    with open(out_path, "rb") as f:
+        stdout = f.read()
+    with open(err_path, "rb") as f:
+        stderr = f.read()
+    return code, stdout, stderr
+
+
+def files_below(root):
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+STOP_MESSAGE = b"From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n" + b"line of text\r\n" * 200
+STOP_RECORD = b"From a@example.com Mon Jan 05 09:03:07 2009\r\n" + STOP_MESSAGE + b"\r\n"
+
+
+def stop_with_ctrl_c(windows_cli, work):
+    """Runs the program over 3,000 messages on a pseudo-terminal (Wine's console) and
+    types Ctrl+C once the progress line shows. Returns (exit status, output, converted
+    count it reports, mbox bytes)."""
+    tree = os.path.join(work, "stop-tree")
+    for folder in range(20):
+        for i in range(150):
+            write(os.path.join(tree, "F%02d" % folder, "m%03d.eml" % i), STOP_MESSAGE)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execvp("wine", ["wine", windows_cli, "-o", "out-stop", "stop-tree"])
+    shown = b""
+    sent = False
+    deadline = time.time() + 120
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            shown += data
+        if not sent and b"Message " in shown:
+            os.write(fd, b"\x03")
+            sent = True
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"").replace(b"\n", b"")
+    match = re.search(rb"interrupted; (\d+) of 3000 messages converted", text)
+    mboxes = b"".join(content for _, content in sorted(files_below(os.path.join(work, "out-stop")).items()))
+    return os.waitstatus_to_exitcode(status), shown, int(match.group(1)) if match else None, mboxes
+
+
+def main():
+    linux_cli, windows_cli = sys.argv[1], sys.argv[2]
+    failures = []
+
+    def check(condition, text):
+        if not condition:
+            failures.append(text)
+
+    work = tempfile.mkdtemp(prefix="quorvex-windows-e2e-")
+    try:
+        tree = os.path.join(work, "tree")
+        deep = build_tree(tree)
+        check(len("Z:\\" + os.path.join(deep, "long-path.eml")) > 260, "the deep path is not over 260 characters")
+        missing = "fehlt-ü.eml"
+
+        linux = run([linux_cli, "--keep-going", "-o", "out-linux", "tree", missing], work, "linux")
+        windows = run(["wine", windows_cli, "--keep-going", "-o", "out-windows", "tree", missing], work, "windows")
+
+        for name, (code, stdout, stderr) in (("linux", linux), ("windows", windows)):
+            check(code == 1, "%s: exit status %d, expected 1 (one failure); stderr: %r" % (name, code, stderr))
+            check(b"Converted 6 of 7 messages into 3 mbox files" in stdout, "%s: stdout %r" % (name, stdout))
+            check(missing.encode() in stderr, "%s: the missing file is not named in UTF-8: %r" % (name, stderr))
+        # Redirected output is UTF-8 with the line ends of each system.
+        check(b"\r\n" in windows[1] and b"\r\n" not in linux[1], "line ends of the output: %r / %r"
+              % (linux[1], windows[1]))
+        check(b"Z:\\" in windows[2], "the Windows program does not name its files in the Windows form: %r"
+              % windows[2])
+
+        linux_files = files_below(os.path.join(work, "out-linux"))
+        windows_files = files_below(os.path.join(work, "out-windows"))
+        check(len(linux_files) == 3, "the Linux program wrote %d mbox files: %s" % (len(linux_files),
+                                                                                   sorted(linux_files)))
+        check(sorted(linux_files) == sorted(windows_files), "different output files:\n  linux:   %s\n  windows: %s"
+              % (sorted(linux_files), sorted(windows_files)))
+        for relative in sorted(set(linux_files) & set(windows_files)):
+            check(linux_files[relative] == windows_files[relative], "different bytes in %s" % relative)
+        check(any(len(os.path.join(work, "out-windows", r)) > 260 for r in windows_files),
+              "no output path over 260 characters")
+
+        # The progress line is for a console only.
+        for name, (_, _, stderr) in (("linux", linux), ("windows", windows)):
+            check(b"Message " not in stderr, "%s: a progress line in redirected output: %r" % (name, stderr))
+
+        # On a console (Wine makes one of a terminal) the program writes UTF-16, which
+        # must come out as the same characters: run it on a pseudo-terminal.
+        if shutil.which("script"):
+            console = os.path.join(work, "console.txt")
+            command = "wine %s --keep-going -o out-console tree %s" % (shlex.quote(windows_cli), shlex.quote(missing))
+            with open(console, "wb") as out:
+                code = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=work, stdout=out,
+                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=300,
+                                      env=dict(os.environ, LANG="C.UTF-8")).returncode
+            with open(console, "rb") as f:
+                shown = f.read()
+            # Wine's console breaks long lines and draws with escape sequences.
+            text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"").replace(b"\n", b"")
+            check(code == 1, "console run: exit status %d, expected 1" % code)
+            check(missing.encode() in text, "the console does not show the missing file's name: %r" % shown)
+            check(b"Message 7 (of 7)" in text, "no progress line on the console: %r" % shown)
+
+        # Ctrl+C in the console stops the run between two records, with the status of
+        # Linux; every record that was written is whole.
+        code, shown, converted, mboxes = stop_with_ctrl_c(windows_cli, work)
+        check(code == 130, "Ctrl+C: exit status %d, expected 130; output %r" % (code, shown[-600:]))
+        check(converted is not None and 0 < converted < 3000, "Ctrl+C: no interruption reported: %r" % shown[-600:])
+        if converted is not None:
+            check(mboxes == STOP_RECORD * converted, "Ctrl+C: the mbox files do not hold exactly %d whole records"
+                  % converted)
+
+        # --version and a usage error, with the exit statuses of Linux.
+        for arguments, expected in ((["--version"], 0), (["--no-such-option"], 2), (["-o", "x"], 2)):
+            lcode = run([linux_cli] + arguments, work, "l")[0]
+            wcode = run(["wine", windows_cli] + arguments, work, "w")[0]
+            check(lcode == expected and wcode == expected, "%s: exit %d on Linux, %d on Windows, expected %d"
+                  % (arguments, lcode, wcode, expected))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    for failure in failures:
+        print("FAIL:", failure)
+    print("windows end-to-end: %s" % ("failed" if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,295 @@
+// The mbox writer's tests that need POSIX: permissions, file-size and memory limits,
+// links and FIFOs, several processes, signals. Built on Linux only.
+#include "conversion.h"
+#include "fileerror.h"
+#include "mboxwriter.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include "mboxwriter_fixture.h"
+#include "platform/filesystem.h"
+#include "recordtext.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvex {
+namespace {
+
+using namespace mboxtest;
+
+TEST_F(AppendMessage, unreadableSource_failsWithPermissionDenied)
+{
+    const std::string path = source("secret.eml", kMessage);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
+    const int result = test::runAsUnprivileged([&] {
+        try {
+            AppendMessageToMbox(mbox, path);
+        } catch (const FileError &error) {
+            return error.reason() == "Permission denied" && error.path() == path ? 0 : 2;
+        }
+        return 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(test::fileExists(mbox));
+}
+
+// A file size limit just above the current length makes the next write stop
+// part-way, the way a full disk does. No handler of the caller's: the writer itself
+// makes SIGXFSZ an ordinary write error.
+TEST_F(AppendMessage, fileSizeLimit_isAWriteErrorNamingBothFiles_andIsTakenBack)
+{
+    const std::string small = source("small.eml", kMessage);
+    std::string bigBytes = kMessage;
+    bigBytes.append(256 * 1024, 'x');
+    const std::string big = source("big.eml", bigBytes);
+    AppendMessageToMbox(mbox, small);
+    const std::string before = test::readFile(mbox);
+
+    const int result = test::runInChildProcess([&] {
+        const rlimit limit{before.size() + 1000, before.size() + 1000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        try {
+            AppendMessageToMbox(mbox, big);
+        } catch (const FileError &error) {
+            const bool named = error.path() == mbox && error.messagePath() == big;
+            return error.action() == FileError::Action::Write && named && error.reason() == "File too large"
+                    && std::string(error.what()) == "Cannot add '" + big + "' to '" + mbox + "': File too large"
+                ? 0
+                : 11;
+        }
+        return 12;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(test::readFile(mbox), before);
+}
+
+// The append-only attribute lets the record be written up to the limit but not taken
+// back: the error says so, and the next append mends the file.
+TEST_F(AppendMessage, rollBackThatFails_isReported_andTheNextAppendMendsTheFile)
+{
+    const std::string small = source("small.eml", kMessage);
+    std::string bigBytes = kMessage;
+    bigBytes.append(256 * 1024, 'x');
+    const std::string big = source("big.eml", bigBytes);
+    AppendMessageToMbox(mbox, small);
+    const std::string before = test::readFile(mbox);
+    if (std::system(("chattr +a '" + mbox + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the file system or the user cannot set the append-only attribute";
+
+    const int result = test::runInChildProcess([&] {
+        const rlimit limit{before.size() + 1000, before.size() + 1000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        try {
+            AppendMessageToMbox(mbox, big);
+        } catch (const FileError &error) {
+            return error.reason().find("File too large; taking the part written back failed too (Operation not "
+                                       "permitted), so the mbox file now ends with an incomplete record")
+                    == 0
+                ? 0
+                : 11;
+        }
+        return 12;
+    });
+    // While the attribute stays, the torn record cannot be cut off: nothing is added.
+    std::string refusal;
+    try {
+        AppendMessageToMbox(mbox, small);
+    } catch (const FileError &error) {
+        refusal = error.reason();
+    }
+    ASSERT_EQ(std::system(("chattr -a '" + mbox + "'").c_str()), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(refusal, "It ends inside an unfinished record that cannot be cut off (Operation not permitted); "
+                       "nothing was added to it");
+    EXPECT_EQ(test::readFile(mbox).size(), before.size() + 1000) << "the torn record is there";
+
+    std::string notice;
+    AppendOptions options;
+    options.notice = &notice;
+    AppendMessageToMbox(mbox, small, options);
+    EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + kRecord);
+    EXPECT_NE(notice.find("1000 bytes"), std::string::npos) << notice;
+}
+
+TEST_F(AppendMessage, linkOrFifoAtTheMboxPath_isRefusedNamingBothFiles)
+{
+    const std::string path = source("a.eml", kMessage);
+    const std::string target = source("target", "");
+    ASSERT_EQ(symlink(target.c_str(), mbox.c_str()), 0);
+    const std::string fifo = dir / "out/Fifo.mbox";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto &[at, reason] : {std::pair{mbox, "Is a symbolic link"}, std::pair{fifo, "Not a regular file"}}) {
+        try {
+            AppendMessageToMbox(at, path);
+            ADD_FAILURE() << "appended to " << at;
+        } catch (const FileError &error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open '" + at + "' to add '" + path + "': " + reason);
+        }
+    }
+    EXPECT_EQ(test::readFile(target), "");
+}
+
+// Two processes appending to one mbox at once: every record needs many writes, and
+// without the lock they would interleave. One of them also hits a file size limit
+// and takes its record back, which must not take away anything of the other's.
+TEST_F(AppendMessage, simultaneousAppends_neverMix_andARollBackTakesOnlyItsOwnRecord)
+{
+    const std::string crs = lotsOfLoneCrs(600 * 1024);
+    const std::string froms = [] {
+        std::string bytes = kMessage;
+        while (bytes.size() < 500 * 1024)
+            bytes += "From here\r\n";
+        return bytes;
+    }();
+    const std::string a = source("a.eml", crs);
+    const std::string b = source("b.eml", froms);
+    constexpr int kEach = 15;
+
+    const auto appendMany = [&](const std::string &path, bool limited) {
+        return [&, path, limited] {
+            for (int i = 0; i < kEach; ++i) {
+                if (limited && i == kEach / 2) {
+                    // From here on every record is too large for the limit.
+                    const rlimit limit{kEach * 4 * 1024 * 1024, kEach * 4 * 1024 * 1024};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                try {
+                    AppendMessageToMbox(mbox, path);
+                } catch (const FileError &) {
+                    if (!limited)
+                        return 20;
+                }
+            }
+            return 0;
+        };
+    };
+    test::writeFile(mbox, "");
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0)
+            _exit(appendMany(i == 0 ? a : b, i == 1)());
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string result = test::readFile(mbox);
+    const std::string recordA = recordOf(crs);
+    const std::string recordB = recordOf(froms);
+    const int records = countWholeRecords(result, {recordA, recordB});
+    ASSERT_GE(records, kEach) << "the mbox holds a torn or mixed record";
+    std::size_t countA = 0;
+    for (std::size_t at = result.find(recordA); at != std::string::npos; at = result.find(recordA, at + 1))
+        ++countA;
+    EXPECT_EQ(countA, static_cast<std::size_t>(kEach)) << "every record of the unlimited process is there";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEX_ASAN 1
+#endif
+#endif
+
+TEST_F(AppendMessage, messageTooLargeForMemory_failsNamingItAndItsSize)
+{
+#ifdef QUORVEX_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    const std::string path = source("huge.eml", "");
+    ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0); // sparse
+    const int result = test::runInChildProcess([&] {
+        const rlimit limit{1L << 30, 1L << 30};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return 10;
+        try {
+            AppendMessageToMbox(mbox, path);
+        } catch (const FileError &error) {
+            return std::string(error.what()) == "Cannot read '" + path + "': Too large for memory (3221225472 bytes)"
+                ? 0
+                : 11;
+        }
+        return 12;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(test::fileExists(mbox));
+}
+
+// SIGTERM sent from a second thread while a record is being written: the record is
+// finished, the run stops before the next one, and the mbox holds whole records.
+TEST_F(AppendMessage, stopRequestDuringARecord_finishesIt_andStopsBeforeTheNext)
+{
+    const std::string bytes = lotsOfLoneCrs(8 * 1024 * 1024);
+    std::vector<std::string> sources;
+    for (int i = 0; i < 6; ++i)
+        sources.push_back(source("m" + std::to_string(i) + ".eml", bytes));
+
+    const int converted = test::runInChildProcess([&] {
+        platform::InstallStopRequestHandlers();
+        std::atomic<bool> done{false};
+        std::thread signaller([&] {
+            struct stat info {};
+            while (!done && (stat(mbox.c_str(), &info) != 0 || info.st_size == 0))
+                std::this_thread::yield();
+            kill(getpid(), SIGTERM);
+        });
+        const YieldHook yield = [] { return !platform::StopRequested(); };
+        int count = 0;
+        for (const std::string &path : sources) {
+            if (platform::StopRequested() || AppendMessageToMbox(mbox, path, yield) == AppendOutcome::Stopped)
+                break;
+            ++count;
+        }
+        done = true;
+        signaller.join();
+        return platform::StopRequested() ? count : 100 + count;
+    });
+    ASSERT_GE(converted, 1) << "the child died or did not see the stop request";
+    ASSERT_LT(converted, 6);
+    EXPECT_EQ(countWholeRecords(test::readFile(mbox), {recordOf(bytes)}), converted);
+}
+
+// The folder cannot be made: the error names the message, the mbox and the folder,
+// with the system's reason, not the "No such file or directory" of the mbox.
+TEST(ConvertMessage, folderThatCannotBeMade_givesTheRealReason)
+{
+    test::TempDir dir;
+    const std::string sourcePath = dir / "Mail/a.eml";
+    test::writeFile(sourcePath, kMessage);
+    test::writeFile(dir / "Blocked", "a file where a folder should go");
+    ASSERT_EQ(mkdir((dir / "Locked").c_str(), 0755), 0);
+
+    const auto reasonFor = [&](const std::string &destination) -> std::string {
+        try {
+            ConvertMessage(sourcePath, destination);
+        } catch (const FileError &error) {
+            const std::string folder = destination + dir.path().substr(1) + "/Mail/";
+            const std::string start = "Cannot open '" + folder + "Mail.mbox' to add '" + sourcePath
+                + "': The folder '" + folder + "' cannot be made: ";
+            return std::string(error.what()).rfind(start, 0) == 0 ? error.reason().substr(error.reason().rfind(": ") + 2)
+                                                                   : std::string("unexpected: ") + error.what();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(reasonFor(dir / "Blocked/"), "Not a directory");
+    const int result = test::runAsUnprivileged([&] { return reasonFor(dir / "Locked/") == "Permission denied" ? 0 : 1; });
+    EXPECT_EQ(result, 0);
+}
+
+} // namespace
+} // namespace quorvex
