@@ -150,7 +150,7 @@ MessageAnswer SystemDialogs::message(HWND owner, const std::string &text, int st
     }
 }
 
-Win32Dialogs::SkipChoice SystemDialogs::askToSkip(HWND owner, const std::string &text, const std::string &title)
+SkipAnswer SystemDialogs::askToSkip(HWND owner, const std::string &text, const std::string &title)
 {
     std::wstring content = Wide(text);
     const std::wstring caption = Wide(title);
@@ -177,17 +177,17 @@ Win32Dialogs::SkipChoice SystemDialogs::askToSkip(HWND owner, const std::string 
         int pressed = 0;
         if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) {
             switch (pressed) {
-            case kSkipButton: return SkipChoice::Skip;
-            case kSkipAllButton: return SkipChoice::SkipAll;
-            default: return SkipChoice::Stop;
+            case kSkipButton: return SkipAnswer::Skip;
+            case kSkipAllButton: return SkipAnswer::SkipAll;
+            default: return SkipAnswer::Stop;
             }
         }
     }
     content += L"\r\n\r\nYes: skip this message. No: skip every message that fails this way. Cancel: stop.";
     switch (::MessageBoxW(owner, content.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES: return SkipChoice::Skip;
-    case IDNO: return SkipChoice::SkipAll;
-    default: return SkipChoice::Stop;
+    case IDYES: return SkipAnswer::Skip;
+    case IDNO: return SkipAnswer::SkipAll;
+    default: return SkipAnswer::Stop;
     }
 }
 

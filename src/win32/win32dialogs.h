@@ -28,8 +28,7 @@ public:
 
     // The report of a message that could not be converted, owned by owner, answered
     // with skip, skip all or stop (Escape and the close box stop).
-    enum class SkipChoice { Skip, SkipAll, Stop };
-    virtual SkipChoice askToSkip(HWND owner, const std::string &text, const std::string &title) = 0;
+    virtual SkipAnswer askToSkip(HWND owner, const std::string &text, const std::string &title) = 0;
 };
 
 // GetOpenFileNameW, SHBrowseForFolderW and MessageBoxW.
@@ -45,7 +44,7 @@ public:
     MessageAnswer message(HWND owner, const std::string &text, int style, const std::string &title) override;
     // A task dialog with the buttons "Skip", "Skip All" and "Stop" (common controls
     // version 6); where there is none, a Yes/No/Cancel box that says which is which.
-    SkipChoice askToSkip(HWND owner, const std::string &text, const std::string &title) override;
+    SkipAnswer askToSkip(HWND owner, const std::string &text, const std::string &title) override;
 
     // The task dialog's button identifiers.
     static constexpr int kSkipButton = 1001;

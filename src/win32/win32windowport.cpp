@@ -53,6 +53,12 @@ MessageAnswer Win32WindowPort::showMessage(const std::string &text, int style, c
     return m_dialogs.message(m_window.hwnd(), text, style, title);
 }
 
+SkipAnswer Win32WindowPort::askToSkip(const std::string &text, const std::string &title)
+{
+    flush();
+    return m_dialogs.askToSkip(m_window.hwnd(), text, title);
+}
+
 void Win32WindowPort::setBusyPointer(bool busy)
 {
     m_busyPointer = busy;

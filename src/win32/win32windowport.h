@@ -28,6 +28,7 @@ public:
     OpenFileResult showOpenFileDialog(const OpenFileRequest &request) override;
     std::string BrowseForFolder(const std::string &title) override;
     MessageAnswer showMessage(const std::string &text, int style, const std::string &title) override;
+    SkipAnswer askToSkip(const std::string &text, const std::string &title) override;
     void setBusyPointer(bool busy) override;
     void setConvertEnabled(bool enabled) override;
     void setListCommandsEnabled(bool enabled) override;

@@ -39,7 +39,7 @@ public:
     std::deque<OpenFileResult> files;
     std::deque<std::string> folders;
     std::deque<MessageAnswer> answers;
-    std::deque<SkipChoice> skipChoices;
+    std::deque<SkipAnswer> skipChoices;
     std::function<void(const Shown &)> onMessage;
     std::vector<Shown> shown;
     std::vector<OpenFileRequest> fileRequests;
@@ -66,12 +66,12 @@ public:
         return take(answers, (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok);
     }
 
-    SkipChoice askToSkip(HWND owner, const std::string &text, const std::string &title) override
+    SkipAnswer askToSkip(HWND owner, const std::string &text, const std::string &title) override
     {
         shown.push_back({text, MessageStyle::kExclamation, title, owner});
         if (onMessage)
             onMessage(shown.back());
-        return take(skipChoices, SkipChoice::Stop);
+        return take(skipChoices, SkipAnswer::Stop);
     }
 
 private:
@@ -740,10 +740,10 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
     EXPECT_EQ(pickerOwnerTitle, L"Quorvex") << "owned by the main window";
 
     // The failure report with its three answers; Escape stops.
-    for (const auto &[button, expected] : {std::pair{SystemDialogs::kSkipButton, Win32Dialogs::SkipChoice::Skip},
-                                           std::pair{SystemDialogs::kSkipAllButton, Win32Dialogs::SkipChoice::SkipAll},
-                                           std::pair{SystemDialogs::kStopButton, Win32Dialogs::SkipChoice::Stop},
-                                           std::pair{IDCANCEL, Win32Dialogs::SkipChoice::Stop}}) {
+    for (const auto &[button, expected] : {std::pair{SystemDialogs::kSkipButton, SkipAnswer::Skip},
+                                           std::pair{SystemDialogs::kSkipAllButton, SkipAnswer::SkipAll},
+                                           std::pair{SystemDialogs::kStopButton, SkipAnswer::Stop},
+                                           std::pair{IDCANCEL, SkipAnswer::Stop}}) {
         SCOPED_TRACE(button);
         const int id = button;
         g_answerDialog = [id](HWND dialog) {
@@ -769,6 +769,94 @@ TEST(OpenFileDialogPaths, oneFileOrAFolderWithNames)
               (std::vector<std::string>{"C:\\a.eml", "C:\\b.eml"}));
     const wchar_t none[] = L"\0";
     EXPECT_TRUE(OpenFileDialogPaths(none, std::size(none), 0).empty());
+}
+
+} // namespace
+
+namespace {
+
+// --- Converting through the real window ------------------------------------------
+
+const char kMessage[] = "From: Ann <ann@example.com>\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nbody\r\n";
+
+std::string environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Adds the folder through the window, then converts the list into destination,
+// both folders given by the scripted pickers.
+class ConvertThroughWindow : public WindowTest {
+protected:
+    void addFolderAndConvert(const std::string &source, const std::string &destination)
+    {
+        m_dialogs.folders = {source, destination};
+        click(m_window->CmdAddFolder);
+        ASSERT_TRUE(::IsWindowEnabled(m_window->CmdConvert2PDF));
+        click(m_window->CmdConvert2PDF);
+        EXPECT_EQ(m_dialogs.folderTitles,
+                  (std::vector<std::string>{"Choose Source Folder...", "Choose Folder to Save..."}));
+    }
+};
+
+TEST_F(ConvertThroughWindow, convertsEveryRow_andShowsTheProgress)
+{
+    test::TempDir source, destination;
+    for (const char *name : {"a.eml", "b.eml", "c \xc3\xa9.eml"})
+        test::writeFile(source / name, kMessage);
+    addFolderAndConvert(source.path(), destination.path());
+    ASSERT_EQ(m_dialogs.shown.size(), 1u) << m_dialogs.shown.back().text;
+    EXPECT_EQ(textOf(m_window->LblProgessCurrent), L"Message 3 (of 3)");
+    EXPECT_EQ(::SendMessageW(m_window->ProgressBar1, PBM_GETPOS, 0, 0), 100);
+    // The folder mirrored under the destination, without its drive.
+    const std::string folder = source.path();
+    const std::string mirrored = destination.path() + folder.substr(2);
+    const std::string mbox = test::readFile(mirrored + folder.substr(folder.find_last_of('\\')) + ".mbox");
+    std::size_t records = 0;
+    for (std::size_t at = mbox.find("From ann@example.com "); at != std::string::npos;
+         at = mbox.find("From ann@example.com ", at + 1))
+        ++records;
+    EXPECT_EQ(records, 3u);
+}
+
+TEST_F(ConvertThroughWindow, closingDuringTheRun_stopsBetweenRecords_andEndsTheWindow)
+{
+    test::TempDir source, destination;
+    for (int i = 0; i < 50; ++i)
+        test::writeFile(source / ("m" + std::to_string(i) + ".eml"), kMessage);
+    m_dialogs.folders = {source.path(), destination.path()};
+    click(m_window->CmdAddFolder);
+    // The close box, pressed while the run yields.
+    ::PostMessageW(m_window->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    const std::size_t shownBefore = m_dialogs.shown.size();
+    const HWND window = m_window->hwnd();
+    click(m_window->CmdConvert2PDF);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(m_quitPosted);
+    EXPECT_EQ(m_dialogs.shown.size(), shownBefore) << "nothing is shown after the user has left";
+    // Whatever was written holds whole records only.
+    const std::string folder = source.path();
+    const std::string mbox = destination.path() + folder.substr(2) + folder.substr(folder.find_last_of('\\')) + ".mbox";
+    if (test::fileExists(mbox)) {
+        const std::string text = test::readFile(mbox);
+        EXPECT_TRUE(text.empty() || text.size() % std::string(text.substr(0, text.find("From ", 1))).size() == 0)
+            << "a torn record";
+    }
+}
+
+// The window converts the folder QUORVEX_WINDOW_E2E_SOURCE into
+// QUORVEX_WINDOW_E2E_DEST; window_end_to_end.py compares the result with what the
+// Linux program writes. Skipped when they are not given.
+TEST_F(ConvertThroughWindow, endToEnd_folderGivenByTheCaller)
+{
+    const std::string source = environment("QUORVEX_WINDOW_E2E_SOURCE");
+    const std::string destination = environment("QUORVEX_WINDOW_E2E_DEST");
+    if (source.empty() || destination.empty())
+        GTEST_SKIP() << "run by window_end_to_end.py";
+    addFolderAndConvert(source, destination);
+    for (const auto &shown : m_dialogs.shown)
+        std::printf("shown: %s\n", shown.text.c_str());
 }
 
 } // namespace
