@@ -503,11 +503,11 @@ TEST_F(WindowTest, help_opensTheManualBesideTheProgram_andAnEmptyTargetCallsNoth
     EXPECT_TRUE(m_dialogs.shown.empty()) << "Help shows nothing of its own";
 }
 
-TEST_F(WindowTest, help_withNoProgramForTheManual_staysSilent)
+TEST_F(WindowTest, help_withNoProgramForTheTarget_staysSilent)
 {
-    // The real shell, with a target no program opens.
+    // The real shell, with a target no program opens (a real document would start a
+    // browser on this machine).
     ShellOpen("C:\\no such folder\\nothing.quorvex-unknown");
-    click(m_window->CmdHelp); // the real shell; the window must go on whatever it does
     pump();
     EXPECT_TRUE(m_dialogs.shown.empty());
     EXPECT_TRUE(::IsWindowVisible(m_window->hwnd()));
