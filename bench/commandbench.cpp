@@ -5,11 +5,11 @@
 // Prints the best of RUNS (default 5) for each and the ratio.
 
 #include "benchutil.h"
-#include "conversion.h"
-#include "conversionrun.h"
-#include "emlfilter.h"
-#include "listcommands.h"
-#include "pathhelpers.h"
+#include "convert/conversion.h"
+#include "commands/conversionrun.h"
+#include "sourcelist/emlfilter.h"
+#include "commands/listcommands.h"
+#include "convert/pathhelpers.h"
 
 #include <algorithm>
 #include <chrono>

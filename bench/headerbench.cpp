@@ -7,9 +7,9 @@
 // long folded lines), which must read in milliseconds: the reader is linear.
 
 #include "benchutil.h"
-#include "emlfilter.h"
-#include "messageheaders.h"
-#include "sourcefile.h"
+#include "sourcelist/emlfilter.h"
+#include "convert/messageheaders.h"
+#include "convert/sourcefile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Walks a folder the way a conversion run does and prints how many files it found.
 // Usage: quorvex-walkbench FOLDER
 
-#include "pathlogger.h"
-#include "walkerror.h"
+#include "sourcelist/pathlogger.h"
+#include "sourcelist/walkerror.h"
 
 #include <cstdio>
 #include <exception>

@@ -6,11 +6,11 @@
 // Prints the best of RUNS (default 5) for each and the ratio.
 
 #include "benchutil.h"
-#include "conversion.h"
-#include "dialogprovider.h"
-#include "emlfilter.h"
-#include "mainwindow.h"
-#include "pathhelpers.h"
+#include "convert/conversion.h"
+#include "app/dialogprovider.h"
+#include "sourcelist/emlfilter.h"
+#include "app/mainwindow.h"
+#include "convert/pathhelpers.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -71,11 +71,11 @@ int benchWalk(const std::string &root, int runs)
         form.show();
         QCoreApplication::processEvents();
         window.push_back(timeOnce([&] {
-            form.CmdAddFolder->click();
+            form.control<QPushButton>("CmdAddFolder")->click();
             QCoreApplication::processEvents();
         }));
-        std::fprintf(stderr, "listed %d rows, %s\n", form.grdFiles1->model()->rowCount(),
-                     qPrintable(form.lblCount1->text()));
+        std::fprintf(stderr, "listed %d rows, %s\n", form.control<QTableView>("grdFiles1")->model()->rowCount(),
+                     qPrintable(form.control<QLabel>("lblCount1")->text()));
     }
     report("walk alone", best(walk), "window: add folder", best(window));
     return 0;
@@ -102,15 +102,15 @@ int benchConvert(const std::string &root, const std::string &out, int runs)
             dialogs.folder = QString::fromStdString(root);
             frmStep1 form(dialogs);
             form.show();
-            form.CmdAddFolder->click();
+            form.control<QPushButton>("CmdAddFolder")->click();
             dialogs.folder = QString::fromStdString(out);
             settleWindow();
             bench::settle();
             window.push_back(timeOnce([&] {
-                form.CmdConvert2PDF->click();
+                form.control<QPushButton>("CmdConvert2PDF")->click();
                 QCoreApplication::processEvents();
             }));
-            std::fprintf(stderr, "%s\n", qPrintable(form.LblProgessCurrent->text()));
+            std::fprintf(stderr, "%s\n", qPrintable(form.control<QLabel>("LblProgessCurrent")->text()));
         };
         if (i % 2 == 0) {
             runEngine();

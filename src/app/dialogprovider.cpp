@@ -1,4 +1,4 @@
-#include "dialogprovider.h"
+#include "app/dialogprovider.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -83,12 +83,12 @@ MessageAnswer QtDialogProvider::message(QWidget *parent, const QString &text, in
 {
     QMessageBox box(parent);
     prepareBox(box, text, title);
-    switch (style & 0x70) {
+    switch (MessageStyle::iconOf(style)) {
     case MessageStyle::kQuestion: box.setIcon(QMessageBox::Question); break;
     case MessageStyle::kExclamation: box.setIcon(QMessageBox::Warning); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    if ((style & 7) == MessageStyle::kYesNo) {
+    if (MessageStyle::buttonsOf(style) == MessageStyle::kYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);

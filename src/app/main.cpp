@@ -1,11 +1,10 @@
 // Quorvex: starts the one window and hands it the real dialogs.
 
-#include "dialogprovider.h"
-#include "mainwindow.h"
-#include "terminationsignals.h"
+#include "app/dialogprovider.h"
+#include "app/mainwindow.h"
+#include "app/terminationsignals.h"
 
 #include <QApplication>
-#include <QPushButton>
 
 int main(int argc, char **argv)
 {
@@ -24,6 +23,6 @@ int main(int argc, char **argv)
     QObject::connect(&endRequests, &quorvex::TerminationSignals::arrived, &window, &quorvex::frmStep1::endSession);
     window.centreOnScreen();
     window.show();
-    window.cmdAdd->setFocus(Qt::ActiveWindowFocusReason);
+    window.focusFirstControl();
     return QApplication::exec();
 }

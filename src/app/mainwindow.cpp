@@ -1,9 +1,9 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "dialogprovider.h"
-#include "qtwindowport.h"
-#include "shellopen.h"
-#include "sourcelistmodel.h"
+#include "app/dialogprovider.h"
+#include "app/qtwindowport.h"
+#include "app/shellopen.h"
+#include "app/sourcelistmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,7 +144,9 @@ frmStep1::frmStep1(DialogProvider &dialogs, QWidget *parent)
 
     m_model = new SourceListModel(m_list, this);
     grdFiles1->setModel(m_model);
-    m_port = std::make_unique<QtWindowPort>(*this, m_dialogs, *m_model);
+    const QtPortControls driven{this,    lblCount1, LblProgessCurrent, ProgressBar1,  grdFiles1,
+                                cmdAdd,  cmdClear1, CmdAddFolder,      CmdConvert2PDF};
+    m_port = std::make_unique<QtWindowPort>(driven, m_list, m_dialogs, *m_model);
     m_state = std::make_unique<CommandState>(*m_port, m_list);
     m_listCommands = std::make_unique<ListCommands>(*m_state);
     m_run = std::make_unique<ConversionRun>(*m_state);
@@ -360,6 +362,11 @@ void frmStep1::centreOnScreen()
 {
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmStep1::focusFirstControl()
+{
+    cmdAdd->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace quorvex

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "commandstate.h"
-#include "conversionrun.h"
-#include "listcommands.h"
-#include "sourcelist.h"
+#include "commands/commandstate.h"
+#include "commands/conversionrun.h"
+#include "commands/listcommands.h"
+#include "sourcelist/sourcelist.h"
 
 #include <QWidget>
 
@@ -51,24 +51,14 @@ public:
     explicit frmStep1(DialogProvider &dialogs, QWidget *parent = nullptr);
     ~frmStep1() override;
 
-    // The controls, by the names the rest of the program knows them by.
-    QWidget *Shape2 = nullptr;
-    QLabel *lblCount1 = nullptr;
-    QWidget *Shape1 = nullptr;
-    QLabel *lblTitle = nullptr;
-    QLabel *lblCopyright = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *LblProgessCurrent = nullptr;
-    QLabel *Image1 = nullptr;
-    QTableView *grdFiles1 = nullptr;
-    QPushButton *cmdAdd = nullptr;
-    QPushButton *cmdClear1 = nullptr;
-    QPushButton *CmdAddFolder = nullptr;
-    QPushButton *CmdConvert2PDF = nullptr;
-    QWidget *Picture3 = nullptr;
-    QPushButton *CmdHelp = nullptr;
-    QPushButton *cmdEnd = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    // A control by its name (cmdAdd, grdFiles1, ...), for tests and benchmarks that
+    // drive the window as a user would; nullptr when there is none of that kind.
+    template <typename T = QWidget>
+    T *control(const char *name) const
+    {
+        return findChild<T *>(QLatin1String(name));
+    }
+
 
     SourceList &sourceList() noexcept { return m_list; }
     CommandState &commandState() noexcept { return *m_state; }
@@ -76,6 +66,9 @@ public:
 
     // Centres the window on its screen.
     void centreOnScreen();
+
+    // Gives the focus to the first control, cmdAdd, as when the window opens.
+    void focusFirstControl();
 
     // The session or the terminal asks the program to end (TerminationSignals): the
     // open dialogs are dismissed as with Escape, and the window closes as by its
@@ -96,6 +89,25 @@ private:
     void Form_Unload();
     void cmdEnd_Click();
     void CmdHelp_Click();
+
+    // The controls, by the names the rest of the program knows them by.
+    QWidget *Shape2 = nullptr;
+    QLabel *lblCount1 = nullptr;
+    QWidget *Shape1 = nullptr;
+    QLabel *lblTitle = nullptr;
+    QLabel *lblCopyright = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *LblProgessCurrent = nullptr;
+    QLabel *Image1 = nullptr;
+    QTableView *grdFiles1 = nullptr;
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdClear1 = nullptr;
+    QPushButton *CmdAddFolder = nullptr;
+    QPushButton *CmdConvert2PDF = nullptr;
+    QWidget *Picture3 = nullptr;
+    QPushButton *CmdHelp = nullptr;
+    QPushButton *cmdEnd = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
 
     DialogProvider &m_dialogs;
     SourceList m_list;

@@ -1,9 +1,9 @@
-#include "qtwindowport.h"
+#include "app/qtwindowport.h"
 
-#include "dialogprovider.h"
-#include "mainwindow.h"
-#include "openfileresult.h"
-#include "sourcelistmodel.h"
+#include "app/dialogprovider.h"
+#include "app/sourcelistmodel.h"
+#include "commands/openfileresult.h"
+#include "sourcelist/sourcelist.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,16 +42,18 @@ QString qtFilter(const std::string &filter)
 
 } // namespace
 
-QtWindowPort::QtWindowPort(frmStep1 &window, DialogProvider &dialogs, SourceListModel &model)
-    : m_window(window)
+QtWindowPort::QtWindowPort(const QtPortControls &controls, SourceList &list, DialogProvider &dialogs,
+                           SourceListModel &model)
+    : m_controls(controls)
+    , m_list(list)
     , m_dialogs(dialogs)
     , m_model(model)
 {
     // A cell the user makes current is the list's current row too.
-    QObject::connect(m_window.grdFiles1->selectionModel(), &QItemSelectionModel::currentRowChanged, &m_window,
+    QObject::connect(m_controls.grdFiles1->selectionModel(), &QItemSelectionModel::currentRowChanged, m_controls.window,
                      [this](const QModelIndex &current) {
                          if (current.isValid())
-                             m_window.sourceList().setCurrentRow(current.row());
+                             m_list.setCurrentRow(current.row());
                      });
 }
 
@@ -64,7 +66,7 @@ OpenFileResult QtWindowPort::showOpenFileDialog(const OpenFileRequest &request)
 {
     flush();
     std::vector<std::string> chosen;
-    for (const QString &file : m_dialogs.chooseOpenFiles(&m_window, qtFilter(request.filter)))
+    for (const QString &file : m_dialogs.chooseOpenFiles(m_controls.window, qtFilter(request.filter)))
         chosen.push_back(pathBytes(file));
     return BuildOpenFileResult(chosen, request.maxFileSize);
 }
@@ -72,20 +74,20 @@ OpenFileResult QtWindowPort::showOpenFileDialog(const OpenFileRequest &request)
 std::string QtWindowPort::BrowseForFolder(const std::string &title)
 {
     flush();
-    return pathBytes(m_dialogs.chooseFolder(&m_window, fromBytes(title)));
+    return pathBytes(m_dialogs.chooseFolder(m_controls.window, fromBytes(title)));
 }
 
 MessageAnswer QtWindowPort::showMessage(const std::string &text, int style, const std::string &title)
 {
     flush();
     // Paths in messages are bytes; decode them as file names are.
-    return m_dialogs.message(&m_window, QFile::decodeName(QByteArray::fromStdString(text)), style, fromBytes(title));
+    return m_dialogs.message(m_controls.window, QFile::decodeName(QByteArray::fromStdString(text)), style, fromBytes(title));
 }
 
 SkipAnswer QtWindowPort::askToSkip(const std::string &text, const std::string &title)
 {
     flush();
-    return m_dialogs.askToSkip(&m_window, QFile::decodeName(QByteArray::fromStdString(text)), fromBytes(title));
+    return m_dialogs.askToSkip(m_controls.window, QFile::decodeName(QByteArray::fromStdString(text)), fromBytes(title));
 }
 
 void QtWindowPort::setBusyPointer(bool busy)
@@ -101,19 +103,19 @@ void QtWindowPort::setBusyPointer(bool busy)
 
 void QtWindowPort::setConvertEnabled(bool enabled)
 {
-    m_window.CmdConvert2PDF->setEnabled(enabled);
+    m_controls.CmdConvert2PDF->setEnabled(enabled);
 }
 
 void QtWindowPort::setListCommandsEnabled(bool enabled)
 {
-    m_window.cmdAdd->setEnabled(enabled);
-    m_window.CmdAddFolder->setEnabled(enabled);
-    m_window.cmdClear1->setEnabled(enabled);
+    m_controls.cmdAdd->setEnabled(enabled);
+    m_controls.CmdAddFolder->setEnabled(enabled);
+    m_controls.cmdClear1->setEnabled(enabled);
 }
 
 void QtWindowPort::setProgressRange(float minimum, float maximum)
 {
-    m_window.ProgressBar1->setRange(static_cast<int>(std::lround(minimum)), static_cast<int>(std::lround(maximum)));
+    m_controls.ProgressBar1->setRange(static_cast<int>(std::lround(minimum)), static_cast<int>(std::lround(maximum)));
 }
 
 void QtWindowPort::setProgressValue(float value)
@@ -141,23 +143,23 @@ void QtWindowPort::flush()
     m_model.publish();
     showCurrentRow();
     if (m_countLabel) {
-        m_window.lblCount1->setText(fromBytes(*m_countLabel));
+        m_controls.lblCount1->setText(fromBytes(*m_countLabel));
         m_countLabel.reset();
     }
     if (m_progressValue) {
-        m_window.ProgressBar1->setValue(static_cast<int>(std::lround(*m_progressValue)));
+        m_controls.ProgressBar1->setValue(static_cast<int>(std::lround(*m_progressValue)));
         m_progressValue.reset();
     }
     if (m_progressCaption) {
-        m_window.LblProgessCurrent->setText(fromBytes(*m_progressCaption));
+        m_controls.LblProgessCurrent->setText(fromBytes(*m_progressCaption));
         m_progressCaption.reset();
     }
 }
 
 void QtWindowPort::showCurrentRow()
 {
-    QTableView &grid = *m_window.grdFiles1;
-    const int row = m_window.sourceList().currentRow();
+    QTableView &grid = *m_controls.grdFiles1;
+    const int row = m_list.currentRow();
     if (grid.currentIndex().row() == row || row >= m_model.rowCount())
         return;
     const QModelIndex cell = m_model.index(row, 0);

@@ -1,18 +1,38 @@
 #pragma once
 
-#include "windowport.h"
+#include "commands/windowport.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QWidget;
+
 namespace quorvex {
 
 class DialogProvider;
+class SourceList;
 class SourceListModel;
-class frmStep1;
 
-// The window's side of the commands' port, over the widgets of frmStep1.
+// What the port drives: the window that owns its dialogs, and the controls that
+// show the count, the progress and the list, and that the commands enable.
+struct QtPortControls {
+    QWidget *window = nullptr;
+    QLabel *lblCount1 = nullptr;
+    QLabel *LblProgessCurrent = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTableView *grdFiles1 = nullptr;
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdClear1 = nullptr;
+    QPushButton *CmdAddFolder = nullptr;
+    QPushButton *CmdConvert2PDF = nullptr;
+};
+
+// The window's side of the commands' port, over the controls of frmStep1.
 //
 // Label, progress and list changes are kept and shown at flush(), which runs
 // whenever window events are processed. The yield processes them only when some
@@ -23,7 +43,7 @@ class QtWindowPort final : public WindowPort {
 public:
     static constexpr std::chrono::milliseconds kYieldInterval{50};
 
-    QtWindowPort(frmStep1 &window, DialogProvider &dialogs, SourceListModel &model);
+    QtWindowPort(const QtPortControls &controls, SourceList &list, DialogProvider &dialogs, SourceListModel &model);
 
     void setCountLabel(const std::string &text) override;
     OpenFileResult showOpenFileDialog(const OpenFileRequest &request) override;
@@ -48,7 +68,8 @@ public:
 private:
     void showCurrentRow();
 
-    frmStep1 &m_window;
+    QtPortControls m_controls;
+    SourceList &m_list;
     DialogProvider &m_dialogs;
     SourceListModel &m_model;
     std::optional<std::string> m_countLabel;

@@ -1,4 +1,4 @@
-#include "shellopen.h"
+#include "app/shellopen.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

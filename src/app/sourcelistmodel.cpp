@@ -1,4 +1,4 @@
-#include "sourcelistmodel.h"
+#include "app/sourcelistmodel.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sourcelist.h"
+#include "sourcelist/sourcelist.h"
 
 #include <QAbstractTableModel>
 

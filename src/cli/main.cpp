@@ -1,14 +1,14 @@
 // quorvex-cli: converts .eml files and folders of them into mbox files, with the
 // same per-message steps as the window.
 
-#include "conversion.h"
-#include "emlfilter.h"
-#include "fileerror.h"
-#include "pathhelpers.h"
+#include "convert/conversion.h"
+#include "sourcelist/emlfilter.h"
+#include "convert/fileerror.h"
+#include "convert/pathhelpers.h"
 #include "platform/commandline.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
-#include "walkerror.h"
+#include "sourcelist/walkerror.h"
 
 #include <chrono>
 #include <cstdarg>

@@ -1,7 +1,7 @@
-#include "conversion.h"
+#include "convert/conversion.h"
 
-#include "fileerror.h"
-#include "pathhelpers.h"
+#include "convert/fileerror.h"
+#include "convert/pathhelpers.h"
 #include "platform/filesystem.h"
 
 #include <new>

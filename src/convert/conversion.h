@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mboxwriter.h"
+#include "convert/mboxwriter.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "dateparser.h"
+#include "convert/dateparser.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "fileerror.h"
+#include "convert/fileerror.h"
 
 #include <system_error>
 

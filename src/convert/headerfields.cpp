@@ -1,4 +1,4 @@
-#include "headerfields.h"
+#include "convert/headerfields.h"
 
 #include <cstring>
 

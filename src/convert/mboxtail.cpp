@@ -1,4 +1,4 @@
-#include "mboxtail.h"
+#include "convert/mboxtail.h"
 
 #include <optional>
 #include <string>

@@ -1,12 +1,12 @@
-#include "mboxwriter.h"
+#include "convert/mboxwriter.h"
 
-#include "fileerror.h"
-#include "mboxtail.h"
-#include "messageheaders.h"
-#include "oledate.h"
+#include "convert/fileerror.h"
+#include "convert/mboxtail.h"
+#include "convert/messageheaders.h"
+#include "convert/oledate.h"
 #include "platform/filesystem.h"
-#include "recordtext.h"
-#include "sourcefile.h"
+#include "convert/recordtext.h"
+#include "convert/sourcefile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "messageheaders.h"
+#include "convert/messageheaders.h"
 
-#include "addressparser.h"
-#include "dateparser.h"
-#include "headerfields.h"
-#include "oledate.h"
-#include "recordtext.h"
-#include "sourcefile.h"
+#include "convert/addressparser.h"
+#include "convert/dateparser.h"
+#include "convert/headerfields.h"
+#include "convert/oledate.h"
+#include "convert/recordtext.h"
+#include "convert/sourcefile.h"
 
 #include <optional>
 

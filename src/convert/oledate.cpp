@@ -1,4 +1,4 @@
-#include "oledate.h"
+#include "convert/oledate.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "pathhelpers.h"
+#include "convert/pathhelpers.h"
 
-#include "fileerror.h"
+#include "convert/fileerror.h"
 #include "platform/filesystem.h"
 
 

@@ -1,4 +1,4 @@
-#include "recordtext.h"
+#include "convert/recordtext.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "sourcefile.h"
+#include "convert/sourcefile.h"
 
-#include "fileerror.h"
+#include "convert/fileerror.h"
 #include "platform/filesystem.h"
 
 namespace quorvex {

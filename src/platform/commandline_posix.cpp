@@ -1,5 +1,5 @@
 // The POSIX side of the command-line entry point and console.
-#include "commandline.h"
+#include "platform/commandline.h"
 
 #include <cerrno>
 #include <unistd.h>

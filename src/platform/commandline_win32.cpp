@@ -1,9 +1,9 @@
 // The Win32 side of the command-line entry point and console. Built with -municode:
 // the C runtime hands wmain the UTF-16 command line, never one in the ANSI code page
 // (which would lose every character outside it).
-#include "commandline.h"
+#include "platform/commandline.h"
 
-#include "utf16.h"
+#include "platform/utf16.h"
 
 #include <algorithm>
 #include <string>

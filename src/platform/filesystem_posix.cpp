@@ -1,6 +1,6 @@
 // The POSIX side of the file-system and process layer.
 
-#include "filesystem.h"
+#include "platform/filesystem.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // The Win32 side of the file-system and process layer. Every call is a wide (UTF-16)
 // one; paths come in as UTF-8 and go through WidePath.
-#include "filesystem.h"
+#include "platform/filesystem.h"
 
-#include "utf16.h"
-#include "win32support.h"
+#include "platform/utf16.h"
+#include "platform/win32support.h"
 
 #include <algorithm>
 #include <atomic>

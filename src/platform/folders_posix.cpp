@@ -1,6 +1,6 @@
-#include "folders.h"
+#include "platform/folders.h"
 
-#include "filesystem.h"
+#include "platform/filesystem.h"
 
 #include <cerrno>
 #include <cstring>

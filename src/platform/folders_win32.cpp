@@ -1,9 +1,9 @@
 // The Win32 side of folder listing and identity.
-#include "folders.h"
+#include "platform/folders.h"
 
-#include "filesystem.h"
-#include "utf16.h"
-#include "win32support.h"
+#include "platform/filesystem.h"
+#include "platform/utf16.h"
+#include "platform/win32support.h"
 
 #include <windows.h>
 

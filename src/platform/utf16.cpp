@@ -1,6 +1,6 @@
-#include "utf16.h"
+#include "platform/utf16.h"
 
-#include "filesystem.h"
+#include "platform/filesystem.h"
 
 namespace quorvex::platform {
 

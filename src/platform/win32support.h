@@ -2,7 +2,7 @@
 
 // Helpers shared by the Win32 files of the platform layer. Windows only.
 
-#include "filesystem.h"
+#include "platform/filesystem.h"
 
 #include <string>
 

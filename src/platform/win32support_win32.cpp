@@ -1,6 +1,6 @@
-#include "win32support.h"
+#include "platform/win32support.h"
 
-#include "utf16.h"
+#include "platform/utf16.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
-#include "emlfilter.h"
+#include "sourcelist/emlfilter.h"
 
-#include "folderlisting.h"
-#include "pathhelpers.h"
-#include "pathlogger.h"
+#include "sourcelist/folderlisting.h"
+#include "convert/pathhelpers.h"
+#include "sourcelist/pathlogger.h"
 
 #include <algorithm>
 #include <unordered_set>

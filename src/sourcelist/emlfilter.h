@@ -1,6 +1,6 @@
 #pragma once
 
-#include "walkerror.h"
+#include "sourcelist/walkerror.h"
 
 #include <string>
 #include <string_view>

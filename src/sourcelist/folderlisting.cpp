@@ -1,7 +1,7 @@
-#include "folderlisting.h"
+#include "sourcelist/folderlisting.h"
 
-#include "filesystem.h"
-#include "walkerror.h"
+#include "platform/filesystem.h"
+#include "sourcelist/walkerror.h"
 
 #include <algorithm>
 

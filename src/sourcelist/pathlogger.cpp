@@ -1,6 +1,6 @@
-#include "pathlogger.h"
+#include "sourcelist/pathlogger.h"
 
-#include "pathhelpers.h"
+#include "convert/pathhelpers.h"
 
 #include <charconv>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "collection.h"
-#include "folderlisting.h"
+#include "sourcelist/collection.h"
+#include "sourcelist/folderlisting.h"
 
 #include <cstdint>
 #include <functional>

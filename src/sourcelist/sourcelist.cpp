@@ -1,4 +1,4 @@
-#include "sourcelist.h"
+#include "sourcelist/sourcelist.h"
 
 #include <limits>
 #include <stdexcept>

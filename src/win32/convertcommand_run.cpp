@@ -1,6 +1,6 @@
-#include "convertcommand.h"
+#include "win32/convertcommand.h"
 
-#include "conversionrun.h"
+#include "commands/conversionrun.h"
 
 namespace quorvex::win32 {
 

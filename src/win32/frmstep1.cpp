@@ -1,9 +1,9 @@
-#include "frmstep1.h"
+#include "win32/frmstep1.h"
 
-#include "convertcommand.h"
-#include "shellopen.h"
-#include "win32dialogs.h"
-#include "win32windowport.h"
+#include "win32/convertcommand.h"
+#include "win32/shellopen.h"
+#include "win32/win32dialogs.h"
+#include "win32/win32windowport.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commandstate.h"
-#include "listcommands.h"
-#include "sourcelist.h"
+#include "commands/commandstate.h"
+#include "commands/listcommands.h"
+#include "sourcelist/sourcelist.h"
 
 #include <functional>
 #include <memory>

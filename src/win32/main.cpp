@@ -1,7 +1,7 @@
 // Quorvex for Windows: starts the one window and hands it the system's dialogs.
 
-#include "frmstep1.h"
-#include "win32dialogs.h"
+#include "win32/frmstep1.h"
+#include "win32/win32dialogs.h"
 
 #include <commctrl.h>
 #include <objbase.h>

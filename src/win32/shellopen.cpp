@@ -1,6 +1,6 @@
-#include "shellopen.h"
+#include "win32/shellopen.h"
 
-#include "win32dialogs.h"
+#include "win32/win32dialogs.h"
 
 #include <shellapi.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
-#include "win32dialogs.h"
+#include "win32/win32dialogs.h"
 
-#include "openfileresult.h"
-#include "utf16.h"
+#include "commands/openfileresult.h"
+#include "platform/utf16.h"
 
 #include <cderr.h>
 #include <commctrl.h>
@@ -146,7 +146,7 @@ MessageAnswer SystemDialogs::message(HWND owner, const std::string &text, int st
     switch (answer) {
     case IDYES: return MessageAnswer::Yes;
     case IDNO: return MessageAnswer::No;
-    default: return (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    default: return MessageStyle::buttonsOf(style) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
 }
 

@@ -1,7 +1,7 @@
-#include "win32windowport.h"
+#include "win32/win32windowport.h"
 
-#include "frmstep1.h"
-#include "win32dialogs.h"
+#include "win32/frmstep1.h"
+#include "win32/win32dialogs.h"
 
 #include <commctrl.h>
 #include <windows.h>

@@ -3,9 +3,9 @@
 // adds the folder, then converts it into DESTINATION. The dialogs answer at once
 // (OK, No, Stop), so only a signal can end the process before the run is over.
 
-#include "dialogprovider.h"
-#include "mainwindow.h"
-#include "terminationsignals.h"
+#include "app/dialogprovider.h"
+#include "app/mainwindow.h"
+#include "app/terminationsignals.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -50,8 +50,8 @@ int main(int argc, char **argv)
     QObject::connect(&endRequests, &quorvex::TerminationSignals::arrived, &window, &quorvex::frmStep1::endSession);
     window.show();
     QTimer::singleShot(0, &window, [&window] {
-        window.CmdAddFolder->click();
-        window.CmdConvert2PDF->click();
+        window.control<QPushButton>("CmdAddFolder")->click();
+        window.control<QPushButton>("CmdConvert2PDF")->click();
         std::printf("run ended\n");
         std::fflush(stdout);
     });

@@ -1,9 +1,9 @@
 // Qt's own dialogs as the program shows them. Runs with XDG_CONFIG_HOME pointed at an
 // empty folder of its own, to see that no dialog leaves a settings file behind.
 
-#include "dialogprovider.h"
-#include "mainwindow.h"
-#include "tempdir.h"
+#include "app/dialogprovider.h"
+#include "app/mainwindow.h"
+#include "testsupport/tempdir.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -209,7 +209,7 @@ void TestDialogProvider::endSession_dismissesAnOpenBox_andClosesTheWindow()
         boxWasOpen = qobject_cast<QMessageBox *>(modal) != nullptr;
         window.endSession();
     });
-    QTest::mouseClick(window.cmdEnd, Qt::LeftButton); // "Are you sure you want to exit now?"
+    QTest::mouseClick(window.control<QPushButton>("cmdEnd"), Qt::LeftButton); // "Are you sure you want to exit now?"
     QVERIFY(boxWasOpen);
     QVERIFY(!window.isVisible());
     QVERIFY(window.commandState().stopRequested());

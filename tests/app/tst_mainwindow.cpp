@@ -1,8 +1,8 @@
-#include "dialogprovider.h"
-#include "mainwindow.h"
-#include "qtwindowport.h"
-#include "shellopen.h"
-#include "tempdir.h"
+#include "app/dialogprovider.h"
+#include "app/mainwindow.h"
+#include "app/qtwindowport.h"
+#include "app/shellopen.h"
+#include "testsupport/tempdir.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -62,7 +62,7 @@ public:
         if (onMessage)
             onMessage(shown.last());
         if (answers.empty())
-            return (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
+            return MessageStyle::buttonsOf(style) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
         const MessageAnswer next = answers.front();
         answers.pop_front();
         return next;
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_window->cmdAdd->setFocus();
+        button("cmdAdd")->setFocus();
     }
     void cleanup()
     {
@@ -124,6 +124,8 @@ private slots:
 
 private:
     void addFiles(int count);
+    QPushButton *button(const char *name) const { return m_window->control<QPushButton>(name); }
+    QTableView *grid() const { return m_window->control<QTableView>("grdFiles1"); }
 
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<frmStep1> m_window;
@@ -204,20 +206,20 @@ void TestMainWindow::controls()
 
 void TestMainWindow::tabOrder_followsTheDesign()
 {
-    QCOMPARE(QApplication::focusWidget(), m_window->cmdAdd);
-    m_window->CmdConvert2PDF->setEnabled(true);
-    const QList<QWidget *> expected{m_window->cmdClear1, m_window->CmdAddFolder, m_window->grdFiles1,
-                                   m_window->CmdConvert2PDF, m_window->cmdEnd, m_window->CmdHelp,
-                                   m_window->cmdAdd};
+    QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
+    button("CmdConvert2PDF")->setEnabled(true);
+    const QList<QWidget *> expected{button("cmdClear1"), button("CmdAddFolder"), grid(),
+                                   button("CmdConvert2PDF"), button("cmdEnd"), button("CmdHelp"),
+                                   button("cmdAdd")};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
     // A disabled convert button is skipped.
-    m_window->CmdConvert2PDF->setEnabled(false);
-    m_window->grdFiles1->setFocus();
-    QTest::keyClick(m_window->grdFiles1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_window->cmdEnd);
+    button("CmdConvert2PDF")->setEnabled(false);
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button("cmdEnd"));
 }
 
 void TestMainWindow::addFiles(int count)
@@ -226,24 +228,24 @@ void TestMainWindow::addFiles(int count)
     for (int i = 1; i <= count; ++i)
         files << QStringLiteral("/Mail/%1.eml").arg(i);
     m_dialogs->files = {files};
-    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
-    QCOMPARE(m_window->grdFiles1->model()->rowCount(), count);
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
+    QCOMPARE(grid()->model()->rowCount(), count);
 }
 
 void TestMainWindow::tabOrder_leavesAGridOfThreeRows_bothWays()
 {
     addFiles(3);
-    m_window->cmdAdd->setFocus();
-    const QList<QWidget *> forward{m_window->cmdClear1, m_window->CmdAddFolder, m_window->grdFiles1,
-                                   m_window->CmdConvert2PDF, m_window->cmdEnd, m_window->CmdHelp,
-                                   m_window->cmdAdd};
+    button("cmdAdd")->setFocus();
+    const QList<QWidget *> forward{button("cmdClear1"), button("CmdAddFolder"), grid(),
+                                   button("CmdConvert2PDF"), button("cmdEnd"), button("CmdHelp"),
+                                   button("cmdAdd")};
     for (QWidget *next : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
-    const QList<QWidget *> backward{m_window->CmdHelp, m_window->cmdEnd, m_window->CmdConvert2PDF,
-                                    m_window->grdFiles1, m_window->CmdAddFolder, m_window->cmdClear1,
-                                    m_window->cmdAdd};
+    const QList<QWidget *> backward{button("CmdHelp"), button("cmdEnd"), button("CmdConvert2PDF"),
+                                    grid(), button("CmdAddFolder"), button("cmdClear1"),
+                                    button("cmdAdd")};
     for (QWidget *next : backward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -259,20 +261,20 @@ void TestMainWindow::focus_returnsToTheButtonThatStartedACommand()
 
     // From the keyboard: the pressed button is disabled while its command yields.
     m_dialogs->folders = {root + QStringLiteral("/Mail"), root + QStringLiteral("/Out")};
-    m_window->CmdAddFolder->setFocus();
-    QTest::keyClick(m_window->CmdAddFolder, Qt::Key_Space);
+    button("CmdAddFolder")->setFocus();
+    QTest::keyClick(button("CmdAddFolder"), Qt::Key_Space);
     QCOMPARE(m_dialogs->shown.size(), 1);
-    QCOMPARE(QApplication::focusWidget(), m_window->CmdAddFolder);
+    QCOMPARE(QApplication::focusWidget(), button("CmdAddFolder"));
 
     QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(m_dialogs->folderTitles.size(), 2);
-    QTRY_COMPARE(m_window->LblProgessCurrent->text(), QStringLiteral("Message 2 (of 2)"));
-    QCOMPARE(QApplication::focusWidget(), m_window->CmdConvert2PDF);
+    QTRY_COMPARE(m_window->control<QLabel>("LblProgessCurrent")->text(), QStringLiteral("Message 2 (of 2)"));
+    QCOMPARE(QApplication::focusWidget(), button("CmdConvert2PDF"));
 }
 
 void TestMainWindow::currentCell_followsAddsClearsAndARun()
 {
-    QTableView *grid = m_window->grdFiles1;
+    QTableView *grid = this->grid();
     auto selectedRows = [grid] {
         QList<int> rows;
         for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
@@ -290,12 +292,12 @@ void TestMainWindow::currentCell_followsAddsClearsAndARun()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
     QCOMPARE(m_window->sourceList().currentRow(), 1);
     m_dialogs->answers = {MessageAnswer::No};
-    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(selectedRows(), QList<int>{0});
 
     m_dialogs->answers = {MessageAnswer::Yes};
-    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
     QCOMPARE(grid->model()->rowCount(), 1);
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(selectedRows(), QList<int>{0});
@@ -312,7 +314,7 @@ void TestMainWindow::currentCell_followsAddsClearsAndARun()
         if (shown.skipQuestion)
             rowsAsked << grid->currentIndex().row();
     };
-    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
     QCOMPARE(rowsAsked, QList<int>{0});
     QCOMPARE(grid->currentIndex().row(), 3);
     QCOMPARE(selectedRows(), QList<int>{3});
@@ -336,7 +338,7 @@ void TestMainWindow::title_isDrawnBold()
                 sum += qGray(image.pixel(x, y));
         return sum;
     };
-    QLabel *title = m_window->lblTitle;
+    QLabel *title = m_window->control<QLabel>("lblTitle");
     QFont regular = title->font();
     regular.setBold(false);
     QVERIFY(title->font().bold());
@@ -349,18 +351,18 @@ void TestMainWindow::title_isDrawnBold()
 
 void TestMainWindow::convertButton_disabledAtStart_andDeafToAltM()
 {
-    QSignalSpy clicked(m_window->CmdConvert2PDF, &QPushButton::clicked);
-    QVERIFY(!m_window->CmdConvert2PDF->isEnabled());
+    QSignalSpy clicked(button("CmdConvert2PDF"), &QPushButton::clicked);
+    QVERIFY(!button("CmdConvert2PDF")->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
-    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
     QTest::qWait(300); // an access key clicks after a short animation
     QCOMPARE(clicked.count(), 0);
     QVERIFY(m_dialogs->folderTitles.isEmpty());
 
     // Enabled, Alt+M reaches it.
     m_dialogs->files = {{QStringLiteral("/Mail/a.eml")}};
-    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
-    QVERIFY(m_window->CmdConvert2PDF->isEnabled());
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
+    QVERIFY(button("CmdConvert2PDF")->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(m_dialogs->folderTitles, QStringList{QStringLiteral("Choose Folder to Save...")});
@@ -368,18 +370,18 @@ void TestMainWindow::convertButton_disabledAtStart_andDeafToAltM()
 
 void TestMainWindow::enterAndSpace_pressTheFocusedButtonOnly()
 {
-    QSignalSpy addClicked(m_window->cmdAdd, &QPushButton::clicked);
-    QSignalSpy helpClicked(m_window->CmdHelp, &QPushButton::clicked);
+    QSignalSpy addClicked(button("cmdAdd"), &QPushButton::clicked);
+    QSignalSpy helpClicked(button("CmdHelp"), &QPushButton::clicked);
     setUrlOpener([](const QUrl &) { return true; });
-    m_window->cmdAdd->setFocus();
-    QTest::keyClick(m_window->cmdAdd, Qt::Key_Return);
+    button("cmdAdd")->setFocus();
+    QTest::keyClick(button("cmdAdd"), Qt::Key_Return);
     QCOMPARE(addClicked.count(), 1);
-    QTest::keyClick(m_window->cmdAdd, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button("cmdAdd"), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(addClicked.count(), 2);
-    QTest::keyClick(m_window->cmdAdd, Qt::Key_Space);
+    QTest::keyClick(button("cmdAdd"), Qt::Key_Space);
     QCOMPARE(addClicked.count(), 3);
-    m_window->CmdHelp->setFocus();
-    QTest::keyClick(m_window->CmdHelp, Qt::Key_Return);
+    button("CmdHelp")->setFocus();
+    QTest::keyClick(button("CmdHelp"), Qt::Key_Return);
     QCOMPARE(helpClicked.count(), 1);
     QCOMPARE(addClicked.count(), 3);
 
@@ -387,9 +389,9 @@ void TestMainWindow::enterAndSpace_pressTheFocusedButtonOnly()
     QList<QSignalSpy *> spies;
     for (QPushButton *button : m_window->findChildren<QPushButton *>())
         spies << new QSignalSpy(button, &QPushButton::clicked);
-    m_window->grdFiles1->setFocus();
+    grid()->setFocus();
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-        QTest::keyClick(m_window->grdFiles1, Qt::Key(key));
+        QTest::keyClick(grid(), Qt::Key(key));
     for (QSignalSpy *spy : spies) {
         QCOMPARE(spy->count(), 0);
         delete spy;
@@ -408,7 +410,7 @@ void TestMainWindow::exit_noKeepsEverything_yesCloses()
     QVERIFY(m_window->isVisible());
 
     m_dialogs->answers = {MessageAnswer::Yes};
-    QTest::mouseClick(m_window->cmdEnd, Qt::LeftButton);
+    QTest::mouseClick(button("cmdEnd"), Qt::LeftButton);
     QCOMPARE(m_dialogs->shown.size(), 2);
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_window->commandState().stopRequested());
@@ -481,21 +483,21 @@ void TestMainWindow::addFolderThenConvert_endToEnd()
         test::writeFile(dir / name, message);
 
     m_dialogs->folders = {root + QStringLiteral("/Mail"), root + QStringLiteral("/Out")};
-    QTest::mouseClick(m_window->CmdAddFolder, Qt::LeftButton);
+    QTest::mouseClick(button("CmdAddFolder"), Qt::LeftButton);
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("3 Files Added to List."));
     QCOMPARE(m_dialogs->shown[0].style, 0);
-    QCOMPARE(m_window->lblCount1->text(), QStringLiteral("3 files"));
-    QCOMPARE(m_window->grdFiles1->model()->rowCount(), 3);
-    QCOMPARE(m_window->grdFiles1->model()->index(2, 0).data().toString(), root + QStringLiteral("/Mail/Sub/c.EML"));
-    QVERIFY(m_window->CmdConvert2PDF->isEnabled());
+    QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("3 files"));
+    QCOMPARE(grid()->model()->rowCount(), 3);
+    QCOMPARE(grid()->model()->index(2, 0).data().toString(), root + QStringLiteral("/Mail/Sub/c.EML"));
+    QVERIFY(button("CmdConvert2PDF")->isEnabled());
 
-    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
     QCOMPARE(m_dialogs->shown.size(), 1); // no message on success
-    QCOMPARE(m_window->ProgressBar1->value(), 100);
-    QCOMPARE(m_window->LblProgessCurrent->text(), QStringLiteral("Message 3 (of 3)"));
-    QVERIFY(m_window->cmdAdd->isEnabled());
-    QVERIFY(m_window->CmdConvert2PDF->isEnabled());
+    QCOMPARE(m_window->control<QProgressBar>("ProgressBar1")->value(), 100);
+    QCOMPARE(m_window->control<QLabel>("LblProgessCurrent")->text(), QStringLiteral("Message 3 (of 3)"));
+    QVERIFY(button("cmdAdd")->isEnabled());
+    QVERIFY(button("CmdConvert2PDF")->isEnabled());
 
     const std::string record = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n" + std::string(message) + "\r\n";
     const std::string mirror = dir / ("Out" + dir.path() + "/Mail/");
@@ -505,25 +507,25 @@ void TestMainWindow::addFolderThenConvert_endToEnd()
 
 void TestMainWindow::listModel_keepsItsContractThroughAddsAndClears()
 {
-    QAbstractItemModel *model = m_window->grdFiles1->model();
+    QAbstractItemModel *model = grid()->model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     m_dialogs->files = {{QStringLiteral("/Mail/a.eml"), QStringLiteral("/Mail/b.eml"), QStringLiteral("/Mail/c.eml")}};
-    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("/Mail/b.eml"));
     QCOMPARE(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 191));
     QVERIFY(!model->index(3, 0).data().isValid());
-    QCOMPARE(m_window->lblCount1->text(), QStringLiteral("3 files"));
+    QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("3 files"));
 
     m_dialogs->answers = {MessageAnswer::Yes};
-    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
+    QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 0).data().toString(), QString());
-    QCOMPARE(m_window->lblCount1->text(), QStringLiteral("0 files"));
+    QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("0 files"));
 
     m_dialogs->files = {{QStringLiteral("/Mail/d.eml")}};
-    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("/Mail/d.eml"));
 }
@@ -539,11 +541,11 @@ void TestMainWindow::closingDuringARun_stopsBetweenRecords()
     test::writeFile(dir / "Mail/Big/1.eml", big);
     test::writeFile(dir / "Mail/Later/2.eml", "From: b@example.com\r\n\r\nsmall\r\n");
     m_dialogs->files = {{root + QStringLiteral("/Mail/Big/1.eml"), root + QStringLiteral("/Mail/Later/2.eml")}};
-    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
 
     m_dialogs->folders = {root + QStringLiteral("/Out")};
     QTimer::singleShot(20, m_window.get(), [this] { m_window->close(); });
-    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
 
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_dialogs->shown.isEmpty());
@@ -562,11 +564,11 @@ void TestMainWindow::closingAtASkipQuestion_showsNothingMore()
     test::writeFile(dir / "Mail/a.eml", "From: a@example.com\r\n\r\nhi\r\n");
     m_dialogs->files = {{root + QStringLiteral("/Mail/a.eml"), root + QStringLiteral("/Mail/missing.eml"),
                          root + QStringLiteral("/Mail/a.eml")}};
-    QTest::mouseClick(m_window->cmdAdd, Qt::LeftButton);
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     m_dialogs->folders = {root + QStringLiteral("/Out")};
     m_dialogs->skipAnswers = {SkipAnswer::Skip};
     m_dialogs->onMessage = [this](const ScriptedDialogs::Shown &) { m_window->close(); };
-    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
     QCOMPARE(m_dialogs->shown.size(), 1); // the question; no list of skipped files after it
     QVERIFY(!m_window->isVisible());
     const std::string mbox = dir / ("Out" + dir.path() + "/Mail/Mail.mbox");
@@ -595,7 +597,7 @@ void TestMainWindow::closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore()
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         dialogs.files = {files};
-        QTest::mouseClick(window.cmdAdd, Qt::LeftButton);
+        QTest::mouseClick(window.control<QPushButton>("cmdAdd"), Qt::LeftButton);
 
         const std::string out = dir / ("Out" + std::to_string(closeAt));
         dialogs.folders = {QString::fromStdString(out)};
@@ -611,7 +613,7 @@ void TestMainWindow::closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore()
             }
         });
         ticker.start();
-        QTest::mouseClick(window.CmdConvert2PDF, Qt::LeftButton);
+        QTest::mouseClick(window.control<QPushButton>("CmdConvert2PDF"), Qt::LeftButton);
         ticker.stop();
 
         const std::string mbox = out + dir.path() + "/Mail/Mail.mbox";
@@ -636,10 +638,10 @@ void TestMainWindow::emptyList_isSaidBeforeTheDestinationIsAsked()
 {
     addFiles(1);
     m_dialogs->answers = {MessageAnswer::Yes};
-    QTest::mouseClick(m_window->cmdClear1, Qt::LeftButton);
-    QVERIFY(m_window->CmdConvert2PDF->isEnabled()); // clearing keeps the button's state
+    QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
+    QVERIFY(button("CmdConvert2PDF")->isEnabled()); // clearing keeps the button's state
     m_dialogs->folders = {QStringLiteral("/nonexistent")};
-    QTest::mouseClick(m_window->CmdConvert2PDF, Qt::LeftButton);
+    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
     QVERIFY(m_dialogs->folderTitles.isEmpty());
     QCOMPARE(m_dialogs->shown.size(), 2);
     QCOMPARE(m_dialogs->shown[1].text, QStringLiteral("The list is empty: there are no messages to convert."));

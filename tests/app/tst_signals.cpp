@@ -1,7 +1,7 @@
 // The window ends cleanly on SIGTERM (the desktop session ending), SIGINT and SIGHUP:
 // idle it closes; during a conversion it stops between records, as its close box does.
 
-#include "tempdir.h"
+#include "testsupport/tempdir.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "addressparser.h"
+#include "convert/addressparser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "dateparser.h"
-#include "oledate.h"
+#include "convert/dateparser.h"
+#include "convert/oledate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // EnsureFolderExists where the system refuses: needs POSIX permissions. Linux only.
-#include "pathhelpers.h"
-#include "tempdir.h"
+#include "convert/pathhelpers.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

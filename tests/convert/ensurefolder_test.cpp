@@ -1,5 +1,5 @@
-#include "pathhelpers.h"
-#include "tempdir.h"
+#include "convert/pathhelpers.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

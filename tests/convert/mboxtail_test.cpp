@@ -1,7 +1,7 @@
-#include "fileerror.h"
-#include "mboxtail.h"
-#include "mboxwriter.h"
-#include "tempdir.h"
+#include "convert/fileerror.h"
+#include "convert/mboxtail.h"
+#include "convert/mboxwriter.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // The message, its record and the fixture shared by the mbox writer's portable tests
 // (mboxwriter_test.cpp) and its POSIX-only ones (mboxwriter_posix_test.cpp).
 
-#include "mboxwriter.h"
-#include "pathhelpers.h"
-#include "recordtext.h"
-#include "tempdir.h"
+#include "convert/mboxwriter.h"
+#include "convert/pathhelpers.h"
+#include "convert/recordtext.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The mbox writer's tests that need POSIX: permissions, file-size and memory limits,
 // links and FIFOs, several processes, signals. Built on Linux only.
-#include "conversion.h"
-#include "fileerror.h"
-#include "mboxwriter.h"
-#include "tempdir.h"
+#include "convert/conversion.h"
+#include "convert/fileerror.h"
+#include "convert/mboxwriter.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include "mboxwriter_fixture.h"
 #include "platform/filesystem.h"
-#include "recordtext.h"
+#include "convert/recordtext.h"
 
 #include <atomic>
 #include <csignal>

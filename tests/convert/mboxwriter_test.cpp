@@ -1,12 +1,12 @@
-#include "conversion.h"
-#include "fileerror.h"
-#include "mboxwriter.h"
-#include "tempdir.h"
+#include "convert/conversion.h"
+#include "convert/fileerror.h"
+#include "convert/mboxwriter.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/filesystem.h"
-#include "recordtext.h"
+#include "convert/recordtext.h"
 
 #include "mboxwriter_fixture.h"
 

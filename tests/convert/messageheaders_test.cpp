@@ -1,8 +1,8 @@
-#include "fileerror.h"
-#include "headerfields.h"
-#include "messageheaders.h"
-#include "oledate.h"
-#include "tempdir.h"
+#include "convert/fileerror.h"
+#include "convert/headerfields.h"
+#include "convert/messageheaders.h"
+#include "convert/oledate.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "fileerror.h"
-#include "pathhelpers.h"
+#include "convert/fileerror.h"
+#include "convert/pathhelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // transform. Besides crashes and sanitizer reports it checks the
 // promises the mbox format depends on, against a plain reference transform.
 
-#include "addressparser.h"
-#include "dateparser.h"
-#include "messageheaders.h"
-#include "oledate.h"
-#include "recordtext.h"
+#include "convert/addressparser.h"
+#include "convert/dateparser.h"
+#include "convert/messageheaders.h"
+#include "convert/oledate.h"
+#include "convert/recordtext.h"
 
 #include <cstdint>
 #include <cstdlib>

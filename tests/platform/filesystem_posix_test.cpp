@@ -1,5 +1,5 @@
 #include "platform/filesystem.h"
-#include "tempdir.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "filesystem.h"
-#include "folders.h"
-#include "pathhelpers.h"
-#include "tempdir.h"
+#include "platform/filesystem.h"
+#include "platform/folders.h"
+#include "convert/pathhelpers.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

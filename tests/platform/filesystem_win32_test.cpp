@@ -1,9 +1,9 @@
 // What only Windows has: device names, the \\?\ form given by the caller, drive
 // roots, and Ctrl+C reaching the stop request through the console.
-#include "filesystem.h"
-#include "folders.h"
-#include "tempdir.h"
-#include "utf16.h"
+#include "platform/filesystem.h"
+#include "platform/folders.h"
+#include "testsupport/tempdir.h"
+#include "platform/utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A second process for the lock test: tries to take the lock of MBOX for a moment
 // and writes what happened into RESULT ("locked" or "timeout", else the reason).
 // Usage: quorvex-lockprobe MBOX RESULT
-#include "filesystem.h"
+#include "platform/filesystem.h"
 
 #include <chrono>
 #include <string>

@@ -1,5 +1,5 @@
-#include "filesystem.h"
-#include "utf16.h"
+#include "platform/filesystem.h"
+#include "platform/utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "collection.h"
+#include "sourcelist/collection.h"
 
 #include <gtest/gtest.h>
 

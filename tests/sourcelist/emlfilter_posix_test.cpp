@@ -1,6 +1,6 @@
-#include "emlfilter.h"
-#include "tempdir.h"
-#include "walkerror.h"
+#include "sourcelist/emlfilter.h"
+#include "testsupport/tempdir.h"
+#include "sourcelist/walkerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "emlfilter.h"
-#include "tempdir.h"
+#include "sourcelist/emlfilter.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

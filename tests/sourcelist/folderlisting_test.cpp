@@ -1,7 +1,7 @@
-#include "folderlisting.h"
-#include "pathhelpers.h"
-#include "tempdir.h"
-#include "walkerror.h"
+#include "sourcelist/folderlisting.h"
+#include "convert/pathhelpers.h"
+#include "testsupport/tempdir.h"
+#include "sourcelist/walkerror.h"
 
 #include <gtest/gtest.h>
 

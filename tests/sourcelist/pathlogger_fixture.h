@@ -3,9 +3,9 @@
 // The example tree and the checks shared by the walker's portable tests
 // (pathlogger_test.cpp) and its POSIX-only ones (pathlogger_posix_test.cpp).
 
-#include "collection.h"
-#include "pathhelpers.h"
-#include "tempdir.h"
+#include "sourcelist/collection.h"
+#include "convert/pathhelpers.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The walker's tests that need POSIX: links to folders and files, FIFOs,
 // permissions, names that differ only in letter case. Built on Linux only.
-#include "pathlogger.h"
+#include "sourcelist/pathlogger.h"
 #include "pathlogger_fixture.h"
-#include "tempdir.h"
-#include "walkerror.h"
+#include "testsupport/tempdir.h"
+#include "sourcelist/walkerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "pathlogger.h"
+#include "sourcelist/pathlogger.h"
 #include "pathlogger_fixture.h"
-#include "tempdir.h"
-#include "walkerror.h"
+#include "testsupport/tempdir.h"
+#include "sourcelist/walkerror.h"
 
 #include <gtest/gtest.h>
 

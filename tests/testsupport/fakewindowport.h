@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windowport.h"
+#include "commands/windowport.h"
 
 #include <deque>
 #include <functional>
@@ -62,7 +62,7 @@ public:
         messages.push_back({text, style, title, false});
         if (onMessage)
             onMessage(messages.back());
-        const bool yesNo = (style & 7) == MessageStyle::kYesNo;
+        const bool yesNo = MessageStyle::buttonsOf(style) == MessageStyle::kYesNo;
         return take(messageAnswers, yesNo ? MessageAnswer::No : MessageAnswer::Ok);
     }
 

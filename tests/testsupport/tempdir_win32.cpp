@@ -1,9 +1,9 @@
 // The Windows side of the test support: the same helpers, with UTF-8 paths converted
 // to UTF-16 for every call (std::filesystem would read a narrow path in the ANSI code
 // page). runAsUnprivileged and runInChildProcess have no Windows form.
-#include "tempdir.h"
+#include "testsupport/tempdir.h"
 
-#include "utf16.h"
+#include "platform/utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // read back from the real window, its keys, its commands with scripted dialogs, and
 // the system's dialogs answered from a timer. Needs a display (Xvfb under Wine).
 
-#include "frmstep1.h"
-#include "openfileresult.h"
-#include "shellopen.h"
-#include "tempdir.h"
-#include "win32dialogs.h"
-#include "win32windowport.h"
+#include "win32/frmstep1.h"
+#include "commands/openfileresult.h"
+#include "win32/shellopen.h"
+#include "testsupport/tempdir.h"
+#include "win32/win32dialogs.h"
+#include "win32/win32windowport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ public:
         shown.push_back({text, style, title, owner});
         if (onMessage)
             onMessage(shown.back());
-        return take(answers, (style & 7) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok);
+        return take(answers, MessageStyle::buttonsOf(style) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok);
     }
 
     SkipAnswer askToSkip(HWND owner, const std::string &text, const std::string &title) override

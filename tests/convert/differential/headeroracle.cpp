@@ -9,9 +9,9 @@
 // sender goes through the same replacement of white space and control characters and
 // the same length bound as ours, so that only the parsing is compared.
 
-#include "messageheaders.h"
-#include "oledate.h"
-#include "recordtext.h"
+#include "convert/messageheaders.h"
+#include "convert/oledate.h"
+#include "convert/recordtext.h"
 
 #include <gmime/gmime.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sourcelist.h"
-#include "windowport.h"
+#include "sourcelist/sourcelist.h"
+#include "commands/windowport.h"
 
 namespace quorvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windowport.h"
+#include "commands/windowport.h"
 
 #include <string>
 #include <string_view>

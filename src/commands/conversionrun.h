@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandstate.h"
+#include "commands/commandstate.h"
 
 #include <string>
 

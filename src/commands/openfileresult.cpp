@@ -1,6 +1,6 @@
-#include "openfileresult.h"
+#include "commands/openfileresult.h"
 
-#include "pathhelpers.h"
+#include "convert/pathhelpers.h"
 
 #include <algorithm>
 

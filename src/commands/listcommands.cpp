@@ -1,9 +1,9 @@
-#include "listcommands.h"
+#include "commands/listcommands.h"
 
-#include "emlfilter.h"
-#include "openfileresult.h"
-#include "pathhelpers.h"
-#include "pathlogger.h"
+#include "sourcelist/emlfilter.h"
+#include "commands/openfileresult.h"
+#include "convert/pathhelpers.h"
+#include "sourcelist/pathlogger.h"
 
 #include <exception>
 #include <memory>

@@ -11,6 +11,13 @@ inline constexpr int kOkOnly = 0;
 inline constexpr int kYesNo = 4;
 inline constexpr int kQuestion = 32;    // question icon
 inline constexpr int kExclamation = 48; // exclamation icon
+
+// The parts of a style: which buttons, and which icon.
+inline constexpr int kButtonsMask = 0x0F;
+inline constexpr int kIconMask = 0xF0;
+
+constexpr int buttonsOf(int style) noexcept { return style & kButtonsMask; }
+constexpr int iconOf(int style) noexcept { return style & kIconMask; }
 } // namespace MessageStyle
 
 enum class MessageAnswer { Ok, Yes, No };

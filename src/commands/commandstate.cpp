@@ -1,4 +1,4 @@
-#include "commandstate.h"
+#include "commands/commandstate.h"
 
 namespace quorvex {
 

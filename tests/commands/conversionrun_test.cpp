@@ -1,8 +1,8 @@
-#include "conversionrun.h"
-#include "fakewindowport.h"
-#include "listcommands.h"
-#include "pathhelpers.h"
-#include "tempdir.h"
+#include "commands/conversionrun.h"
+#include "testsupport/fakewindowport.h"
+#include "commands/listcommands.h"
+#include "convert/pathhelpers.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "conversionrun.h"
+#include "commands/conversionrun.h"
 
-#include "conversion.h"
-#include "fileerror.h"
-#include "pathhelpers.h"
+#include "convert/conversion.h"
+#include "convert/fileerror.h"
+#include "convert/pathhelpers.h"
 
 #include <algorithm>
 #include <exception>

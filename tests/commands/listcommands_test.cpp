@@ -1,7 +1,7 @@
-#include "fakewindowport.h"
-#include "listcommands.h"
-#include "openfileresult.h"
-#include "tempdir.h"
+#include "testsupport/fakewindowport.h"
+#include "commands/listcommands.h"
+#include "commands/openfileresult.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
