@@ -44,15 +44,21 @@ std::string failureKind(const std::exception &error, const std::string &reason)
     return reason;
 }
 
+// The first lines of a list, one to a line, and how many more there are.
+std::string listed(const std::vector<std::string> &lines, std::size_t shown)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i)
+        text += (i == 0 ? "" : "\r\n") + lines[i];
+    if (lines.size() > shown)
+        text += "\r\nand " + std::to_string(lines.size() - shown) + " more";
+    return text;
+}
+
 std::string skippedReport(const std::vector<std::string> &skipped, std::size_t shown)
 {
-    std::string text = plural(skipped.size(), "message") + (skipped.size() == 1 ? " was" : " were")
-        + " skipped and not converted:\r\n";
-    for (std::size_t i = 0; i < skipped.size() && i < shown; ++i)
-        text += "\r\n" + skipped[i];
-    if (skipped.size() > shown)
-        text += "\r\nand " + std::to_string(skipped.size() - shown) + " more";
-    return text;
+    return plural(skipped.size(), "message") + (skipped.size() == 1 ? " was" : " were")
+        + " skipped and not converted:\r\n\r\n" + listed(skipped, shown);
 }
 
 } // namespace
@@ -83,6 +89,7 @@ void ConversionRun::CmdConvert2PDF_Click()
     // changed on the window, whichever yield the stop came at.
     std::vector<std::string> skipped;
     std::vector<std::string> skipAllKinds;
+    std::vector<std::string> mended; // mbox files whose torn last record was cut off first
     {
         CommandState::BusyScope busy(m_state);
         if (!m_state.yield())
@@ -98,8 +105,10 @@ void ConversionRun::CmdConvert2PDF_Click()
                 return;
             const std::string source = trimSpaces(list.text(row));
             try {
-                const AppendOutcome outcome = ConvertMessage(source, destination, yieldHook).outcome;
-                if (outcome == AppendOutcome::Stopped || m_state.stopRequested())
+                MessageConversion result = ConvertMessage(source, destination, yieldHook);
+                if (!result.notice.empty())
+                    mended.push_back(std::move(result.notice));
+                if (result.outcome == AppendOutcome::Stopped || m_state.stopRequested())
                     return;
                 ++converted;
             } catch (const std::exception &error) {
@@ -124,8 +133,14 @@ void ConversionRun::CmdConvert2PDF_Click()
             port.setProgressCaption(ProgressCaption(row + 1, rowsNow));
         }
     }
+    if (m_state.stopRequested())
+        return;
+    // What an interrupted earlier run had left in an mbox, and was mended, is told
+    // once the run is over, as the command-line tool tells it.
+    if (!mended.empty())
+        port.showMessage(listed(mended, kSkippedPathsShown), MessageStyle::kOkOnly, kApplicationTitle);
     // The skipped rows are listed also when the user stopped the run at a later failure.
-    if (!skipped.empty() && !m_state.stopRequested())
+    if (!skipped.empty())
         port.showMessage(skippedReport(skipped, kSkippedPathsShown), MessageStyle::kOkOnly, kApplicationTitle);
 }
 

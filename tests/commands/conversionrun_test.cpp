@@ -75,6 +75,22 @@ TEST_F(ConversionRunTest, twoFolders_giveTwoMboxesInListOrder_withProgress)
     EXPECT_EQ(list.currentRow(), 3);
 }
 
+// An mbox left ending inside a record (a run killed while writing) is mended before
+// the next record goes in, and the window says so once the run is over.
+TEST_F(ConversionRunTest, tornMbox_isMendedAndTold)
+{
+    listMessages(4);
+    const std::string torn = recordOf(1).substr(0, 70); // the separator line and part of the message
+    test::writeFile(mbox("A"), recordOf(2) + torn);
+    convertInto(out);
+    EXPECT_EQ(test::readFile(mbox("A")), recordOf(2) + recordOf(1) + recordOf(2) + recordOf(3));
+    EXPECT_EQ(test::readFile(mbox("B")), recordOf(4));
+    ASSERT_EQ(port.messages.size(), 1u);
+    const std::string &told = port.messages[0].text;
+    EXPECT_NE(told.find("'" + mbox("A") + "' ended inside an unfinished record (70 bytes"), std::string::npos) << told;
+    EXPECT_EQ(port.messages[0].style, MessageStyle::kOkOnly);
+}
+
 TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
 {
     listMessages(2);
