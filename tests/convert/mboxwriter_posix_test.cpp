@@ -3,6 +3,7 @@
 #include "convert/conversion.h"
 #include "convert/fileerror.h"
 #include "convert/mboxwriter.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -197,14 +198,6 @@ TEST_F(AppendMessage, simultaneousAppends_neverMix_andARollBackTakesOnlyItsOwnRe
         ++countA;
     EXPECT_EQ(countA, static_cast<std::size_t>(kEach)) << "every record of the unlimited process is there";
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEX_ASAN 1
-#endif
-#endif
 
 TEST_F(AppendMessage, messageTooLargeForMemory_failsNamingItAndItsSize)
 {

@@ -132,14 +132,6 @@ TEST_F(AppendMessage, recordsWrittenInChunks_equalThePlainTransform)
     EXPECT_TRUE(test::readFile(mbox) == expected);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEX_ASAN 1
-#endif
-#endif
-
 TEST_F(AppendMessage, yieldHookIsCalledAndCanStopBeforeTheMboxIsOpened)
 {
     const std::string path = source("a.eml", kMessage);

@@ -1,4 +1,5 @@
 #include "platform/filesystem.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -179,14 +180,6 @@ TEST(ReadFileContents, readsBytesAndTime_refusesWhatIsNoRegularFile)
         EXPECT_EQ(error->kind(), Kind::NotRegularFile) << name;
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEX_ASAN 1
-#endif
-#endif
 
 TEST(ReadFileContents, fileTooLargeForMemory_isTooLargeWithItsSize)
 {
