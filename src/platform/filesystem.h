@@ -62,6 +62,14 @@ struct FileContents {
 // too large for memory is TooLarge, never std::bad_alloc.
 FileContents ReadFileContents(const std::string &path, std::size_t limit);
 
+// What identifies a file whatever name it is reached by: device and inode on POSIX;
+// the volume's serial number and the file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
 // An mbox file opened for appending records. Open never follows a symbolic link (a
 // reparse point on Windows) at the last level, never blocks, and accepts only a
 // regular file, creating it when missing. The file is closed when the object goes.
@@ -89,8 +97,16 @@ public:
     virtual void Truncate(std::uint64_t length) = 0;
 
     // Pushes written data to the file (a failure some file systems report only here,
-    // or at close). Called before the lock is released.
+    // or at close): a sync on network file systems, nothing on local ones, learned
+    // once at open. Called before the lock is released.
     virtual void Flush() = 0;
+
+    // Forces written data and the file's length to the disk (fdatasync,
+    // FlushFileBuffers), on every file system.
+    virtual void Sync() = 0;
+
+    // The identity of the open file, learned at open.
+    virtual FileIdentity Identity() const = 0;
 
     AppendFile() = default;
     AppendFile(const AppendFile &) = delete;
@@ -98,6 +114,61 @@ public:
 };
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path);
+
+// A small side file (the journal beside an mbox) rewritten whole, in place, by one
+// write each time. Open creates it when missing (hidden on Windows), never follows a
+// link at the last level, never blocks, and accepts only a regular file.
+class JournalFile {
+public:
+    virtual ~JournalFile() = default;
+
+    // Writes bytes at the file's start in one write; whatever an earlier, longer
+    // content left after them stays (the reader knows where its content ends). Should
+    // another writer have removed the file since it was opened, it is made anew
+    // first, so that the bytes always land in the file at the path.
+    virtual void Rewrite(std::string_view bytes) = 0;
+
+    // Forces the content to the disk.
+    virtual void Sync() = 0;
+
+    JournalFile() = default;
+    JournalFile(const JournalFile &) = delete;
+    JournalFile &operator=(const JournalFile &) = delete;
+};
+
+std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path);
+
+// Reads a small regular file whole, at most limit bytes of it; nothing when it does
+// not exist. A link at the last level, or anything else than a regular file, is
+// refused (SystemError) and not followed.
+std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t limit);
+
+// Removes the file at path (a missing one is fine). Returns false, removing nothing,
+// when another process still has it open and the system keeps such files from being
+// removed (Windows); on POSIX the name goes at once. Throws SystemError otherwise.
+bool RemoveFileIfUnused(const std::string &path);
+
+// Forces the folder's list of names to the disk, so that a file just made in it is
+// found after a power cut (fsync of the folder on POSIX; nothing to do on Windows,
+// whose file systems journal their own metadata).
+void SyncFolder(const std::string &folder);
+
+namespace testing {
+
+// For fault-injection tests only; the programs never set it. Before each write to a
+// file opened by OpenAppendFile or OpenJournalFile, limit(path, size) says how many
+// of the size bytes may go out (fewer makes a short write; the rest follows in the
+// next write, after another call); after it, written(path, count) is told how many
+// did. So a test can end the process at an exact byte of a record.
+struct WriteHook {
+    std::size_t (*limit)(const std::string &path, std::size_t size);
+    void (*written)(const std::string &path, std::size_t count);
+};
+
+// hook must outlive its use; nullptr takes it away.
+void SetWriteHook(const WriteHook *hook) noexcept;
+
+} // namespace testing
 
 // Makes the folder and every missing level above it (the behaviour of
 // MakeSureDirectoryPathExists). Returns nothing on success, else the system's reason

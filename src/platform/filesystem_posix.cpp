@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +97,8 @@ void ignoreFileSizeSignal() noexcept
     });
 }
 
+std::atomic<const testing::WriteHook *> g_writeHook{nullptr};
+
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
 
@@ -130,10 +134,39 @@ bool reportsWriteErrorsLate(int fd, dev_t device) noexcept
     return last->second;
 }
 
+// The pieces' bytes after the first skip of them, at most limit of them, as iovecs.
+int gather(const std::vector<std::string_view> &pieces, std::size_t next, std::size_t skip, std::size_t limit,
+           iovec *vectors) noexcept
+{
+    int count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < IOV_MAX && limit > 0; ++i) {
+        const std::size_t from = i == next ? skip : 0;
+        const std::size_t size = std::min(pieces[i].size() - from, limit);
+        vectors[count++] = {const_cast<char *>(pieces[i].data() + from), size};
+        limit -= size;
+    }
+    return count;
+}
+
+FileIdentity identityOf(const struct stat &info) noexcept
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+void syncData(int fd)
+{
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR)
+            throw errorFor(errno);
+    }
+}
+
 class PosixAppendFile final : public AppendFile {
 public:
-    PosixAppendFile(int fd, bool syncOnFlush) noexcept
+    PosixAppendFile(int fd, std::string path, FileIdentity identity, bool syncOnFlush) noexcept
         : m_fd(fd)
+        , m_path(std::move(path))
+        , m_identity(identity)
         , m_syncOnFlush(syncOnFlush)
     {
     }
@@ -210,18 +243,31 @@ public:
         std::size_t next = 0;       // first piece not yet written
         std::size_t nextOffset = 0; // bytes of that piece already written
         while (next < pieces.size()) {
-            int count = 0;
-            for (std::size_t i = next; i < pieces.size() && count < IOV_MAX; ++i) {
-                const std::size_t skip = i == next ? nextOffset : 0;
-                vectors[count++] = {const_cast<char *>(pieces[i].data() + skip), pieces[i].size() - skip};
+            std::size_t limit = SIZE_MAX;
+            const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+            if (hook) {
+                std::size_t left = 0;
+                for (std::size_t i = next; i < pieces.size(); ++i)
+                    left += pieces[i].size() - (i == next ? nextOffset : 0);
+                limit = hook->limit(m_path, left);
             }
-            const ssize_t done = ::writev(m_fd.get(), vectors, count);
+            const int count = gather(pieces, next, nextOffset, limit, vectors);
+            const ssize_t done = count == 0 ? 0 : ::writev(m_fd.get(), vectors, count);
             if (done < 0 && errno == EINTR)
                 continue;
             if (done < 0)
                 throw errorFor(errno);
-            if (done == 0 && vectors[0].iov_len > 0)
+            if (hook)
+                hook->written(m_path, static_cast<std::size_t>(done));
+            if (done == 0 && (count == 0 || vectors[0].iov_len > 0)) {
+                // Only the last, empty pieces can be left when nothing was written.
+                bool allEmpty = true;
+                for (std::size_t i = next; i < pieces.size(); ++i)
+                    allEmpty = allEmpty && pieces[i].size() == (i == next ? nextOffset : 0);
+                if (allEmpty)
+                    return;
                 throw errorFor(EIO);
+            }
             auto written = static_cast<std::size_t>(done);
             while (next < pieces.size() && written >= pieces[next].size() - nextOffset) {
                 written -= pieces[next].size() - nextOffset;
@@ -242,13 +288,13 @@ public:
 
     void Flush() override
     {
-        if (!m_syncOnFlush)
-            return;
-        while (::fdatasync(m_fd.get()) != 0) {
-            if (errno != EINTR)
-                throw errorFor(errno);
-        }
+        if (m_syncOnFlush)
+            syncData(m_fd.get());
     }
+
+    void Sync() override { syncData(m_fd.get()); }
+
+    FileIdentity Identity() const override { return m_identity; }
 
     // Closing the file lets go of its lock: no separate call needed.
     ~PosixAppendFile() override = default;
@@ -261,8 +307,92 @@ private:
 #endif
 
     FileDescriptor m_fd;
+    std::string m_path;
+    FileIdentity m_identity;
     bool m_syncOnFlush;
     bool m_locked = false;
+};
+
+// Opens a regular file for reading and writing, creating it when missing; no link
+// followed, nothing waited on. flags adds to the usual ones.
+int openRegular(const std::string &path, int flags, struct stat &info)
+{
+    // Look first, so that a device or FIFO is not even opened (opening some devices
+    // has effects of its own); the checks after opening are the ones that count.
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw notRegular(info.st_mode);
+
+    // O_NOFOLLOW: a link planted at the path is refused, never followed.
+    // O_NONBLOCK: a FIFO put there after the look must not hang the run.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw notRegular(info.st_mode);
+        throw errorFor(error);
+    }
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw errorFor(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw notRegular(info.st_mode);
+    }
+    // O_NONBLOCK stays set: reads and writes of a regular file ignore it.
+    return fd;
+}
+
+class PosixJournalFile final : public JournalFile {
+public:
+    explicit PosixJournalFile(std::string path)
+        : m_path(std::move(path))
+    {
+        struct stat info {};
+        m_fd = openRegular(m_path, 0, info);
+    }
+    ~PosixJournalFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    void Rewrite(std::string_view bytes) override
+    {
+        // Another writer of the same mbox removes the journal when it closes that
+        // mbox; a name gone (no link left to this file) is made again, so that what
+        // is written here is what the next writer reads.
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0)
+            throw errorFor(errno);
+        if (info.st_nlink == 0) {
+            const int fd = openRegular(m_path, 0, info);
+            ::close(m_fd);
+            m_fd = fd;
+        }
+        const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::size_t want = hook ? hook->limit(m_path, bytes.size() - done) : bytes.size() - done;
+            const ssize_t got = want == 0 ? 0 : ::pwrite(m_fd, bytes.data() + done, want, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw errorFor(errno);
+            if (hook)
+                hook->written(m_path, static_cast<std::size_t>(got));
+            if (got == 0)
+                throw errorFor(EIO);
+            done += static_cast<std::size_t>(got);
+        }
+    }
+
+    void Sync() override { syncData(m_fd); }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
 };
 
 } // namespace
@@ -321,37 +451,81 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
 {
     ignoreFileSizeSignal();
-
-    // Look first, so that a device or FIFO is not even opened (opening some devices
-    // has effects of its own); the checks after opening are the ones that count.
+    // O_RDWR (in openRegular): the tail of the file is read before appending, to find
+    // a torn record.
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw notRegular(info.st_mode);
+    const int fd = openRegular(path, O_APPEND, info);
+    return std::make_unique<PosixAppendFile>(fd, path, identityOf(info), reportsWriteErrorsLate(fd, info.st_dev));
+}
 
-    // O_NOFOLLOW: a link planted at the mbox path is refused, never followed.
-    // O_NONBLOCK: a FIFO put there after the look must not hang the run.
-    // O_RDWR: the tail of the file is read before appending, to find a torn record.
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                          0666);
-    if (fd < 0) {
+std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
+{
+    ignoreFileSizeSignal();
+    return std::make_unique<PosixJournalFile>(path);
+}
+
+std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t limit)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
         const int error = errno;
-        if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        if (error == ENOENT)
+            return std::nullopt;
+        struct stat info {};
+        if (error == ELOOP && ::lstat(path.c_str(), &info) == 0)
             throw notRegular(info.st_mode);
         throw errorFor(error);
     }
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw errorFor(error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw errorFor(errno);
+    if (!S_ISREG(info.st_mode))
         throw notRegular(info.st_mode);
+    std::string bytes(limit, '\0');
+    std::size_t filled = 0;
+    while (filled < limit) {
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, limit - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw errorFor(errno);
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
     }
-    auto file = std::make_unique<PosixAppendFile>(fd, reportsWriteErrorsLate(fd, info.st_dev));
-    // O_NONBLOCK stays set: reads and writes of a regular file ignore it.
-    return file;
+    bytes.resize(filled);
+    return bytes;
 }
+
+bool RemoveFileIfUnused(const std::string &path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw errorFor(errno);
+    return true;
+}
+
+void SyncFolder(const std::string &folder)
+{
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw errorFor(errno);
+    while (::fsync(fd.get()) != 0) {
+        // Some file systems cannot sync a folder; that is no failure of the data.
+        if (errno == EINVAL || errno == EROFS)
+            return;
+        if (errno != EINTR)
+            throw errorFor(errno);
+    }
+}
+
+namespace testing {
+
+void SetWriteHook(const WriteHook *hook) noexcept
+{
+    g_writeHook.store(hook, std::memory_order_release);
+}
+
+} // namespace testing
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
 {
@@ -383,6 +557,10 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
                 continue;
             return errorFor(ENOTDIR);
         }
+        // mkdir said the level is there but it could not be looked at: the look's
+        // reason is the one that tells what went wrong ("File exists" would not).
+        if (error == EEXIST)
+            return errorFor(errno);
         return errorFor(error);
     }
     return std::nullopt;

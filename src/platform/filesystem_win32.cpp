@@ -68,10 +68,51 @@ void requireDiskFile(HANDLE handle)
 // At most this much per ReadFile/WriteFile call (their counts are 32-bit).
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
+std::atomic<const testing::WriteHook *> g_writeHook{nullptr};
+
+// Writes size bytes at offset (all ones: at the end of the file, the documented
+// "append" position of WriteFile), through the test hook when one is set.
+void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const char *data, std::size_t size)
+{
+    const bool atEnd = offset == ~std::uint64_t(0);
+    while (size > 0) {
+        std::size_t chunk = std::min(size, kMaxTransfer);
+        const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+        if (hook)
+            chunk = std::min(chunk, hook->limit(path, chunk));
+        DWORD written = 0;
+        if (chunk > 0) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            if (!::WriteFile(handle, data, static_cast<DWORD>(chunk), &written, &at))
+                throw LastError();
+        }
+        if (hook)
+            hook->written(path, written);
+        if (written == 0)
+            throw ErrorFromCode(ERROR_WRITE_FAULT);
+        data += written;
+        size -= written;
+        if (!atEnd)
+            offset += written;
+    }
+}
+
+FileIdentity identityOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        throw LastError();
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 class Win32AppendFile final : public AppendFile {
 public:
-    Win32AppendFile(HANDLE handle, bool flushOnFlush) noexcept
+    Win32AppendFile(HANDLE handle, std::string path, FileIdentity identity, bool flushOnFlush) noexcept
         : m_handle(handle)
+        , m_path(std::move(path))
+        , m_identity(identity)
         , m_flushOnFlush(flushOnFlush)
     {
     }
@@ -186,36 +227,53 @@ public:
 
     void Flush() override
     {
-        if (m_flushOnFlush && !::FlushFileBuffers(m_handle.get()))
+        if (m_flushOnFlush)
+            Sync();
+    }
+
+    void Sync() override
+    {
+        if (!::FlushFileBuffers(m_handle.get()))
             throw LastError();
     }
+
+    FileIdentity Identity() const override { return m_identity; }
 
 private:
     static constexpr std::size_t kBufferSize = std::size_t(4) << 20;
 
-    // Writes at the end of the file whatever the file pointer says: an offset of
-    // all ones is the documented "append" position of WriteFile.
-    void writeAtEnd(const char *data, std::size_t size)
-    {
-        while (size > 0) {
-            OVERLAPPED at{};
-            at.Offset = MAXDWORD;
-            at.OffsetHigh = MAXDWORD;
-            DWORD written = 0;
-            const DWORD chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
-            if (!::WriteFile(m_handle.get(), data, chunk, &written, &at))
-                throw LastError();
-            if (written == 0)
-                throw ErrorFromCode(ERROR_WRITE_FAULT);
-            data += written;
-            size -= written;
-        }
-    }
+    // Writes at the end of the file whatever the file pointer says.
+    void writeAtEnd(const char *data, std::size_t size) { writeAt(m_handle.get(), m_path, ~std::uint64_t(0), data, size); }
 
     Handle m_handle;
+    std::string m_path;
+    FileIdentity m_identity;
     bool m_flushOnFlush;
     bool m_locked = false;
     std::vector<char> m_buffer;
+};
+
+class Win32JournalFile final : public JournalFile {
+public:
+    Win32JournalFile(HANDLE handle, std::string path) noexcept
+        : m_handle(handle)
+        , m_path(std::move(path))
+    {
+    }
+
+    // Another writer's removal fails while this handle is open (it is opened
+    // without FILE_SHARE_DELETE), so the file at the path is always this one.
+    void Rewrite(std::string_view bytes) override { writeAt(m_handle.get(), m_path, 0, bytes.data(), bytes.size()); }
+
+    void Sync() override
+    {
+        if (!::FlushFileBuffers(m_handle.get()))
+            throw LastError();
+    }
+
+private:
+    Handle m_handle;
+    std::string m_path;
 };
 
 HANDLE openForAppend(const std::wstring &widePath, bool followReparsePoint)
@@ -357,8 +415,92 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
     if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw notRegular("Is a directory");
     const bool flushOnFlush = isOnNetwork(widePath, file.get());
-    return std::make_unique<Win32AppendFile>(file.release(), flushOnFlush);
+    const FileIdentity identity = identityOf(file.get());
+    return std::make_unique<Win32AppendFile>(file.release(), path, identity, flushOnFlush);
 }
+
+std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
+{
+    const std::wstring widePath = WidePath(path);
+    // Not shared for deleting: see Win32JournalFile::Rewrite and RemoveFileIfUnused.
+    Handle file(::CreateFileW(widePath.c_str(), FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid())
+        throwOpenFailure(widePath);
+    requireDiskFile(file.get());
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
+        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
+    return std::make_unique<Win32JournalFile>(file.release(), path);
+}
+
+std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t limit)
+{
+    const std::wstring widePath = WidePath(path);
+    Handle file(::CreateFileW(widePath.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        ::SetLastError(code);
+        throwOpenFailure(widePath);
+    }
+    requireDiskFile(file.get());
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
+        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
+    std::string bytes(limit, '\0');
+    std::size_t filled = 0;
+    while (filled < limit) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min(limit - filled, kMaxTransfer));
+        if (!::ReadFile(file.get(), bytes.data() + filled, want, &got, nullptr))
+            throw LastError();
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+bool RemoveFileIfUnused(const std::string &path)
+{
+    const std::wstring widePath = WidePath(path);
+    if (::DeleteFileW(widePath.c_str()))
+        return true;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (code == ERROR_SHARING_VIOLATION)
+        return false; // another writer still has it open, and removes it when done
+    throw ErrorFromCode(code);
+}
+
+void SyncFolder(const std::string &)
+{
+    // NTFS and ReFS journal their metadata: a file's name is kept once made.
+}
+
+namespace testing {
+
+void SetWriteHook(const WriteHook *hook) noexcept
+{
+    g_writeHook.store(hook, std::memory_order_release);
+}
+
+} // namespace testing
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
 {
@@ -391,6 +533,10 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
                 continue;
             return SystemError(SystemError::Kind::NotRegularFile, "A file of that name is in the way");
         }
+        // The level is said to be there but cannot be looked at: that look's reason
+        // tells what went wrong ("already exists" would not).
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+            return LastError();
         return ErrorFromCode(code);
     }
     // Nothing was made when the path is a root: a drive or share that is not there.
