@@ -42,7 +42,11 @@ public:
 
     // Whether no message is left: next() would return nothing without listing
     // another folder.
-    bool finished() const noexcept { return m_started && m_folders.empty() && m_files.empty(); }
+    bool finished() const noexcept { return allFound() && m_files.empty(); }
+
+    // Whether every message is known: no folder is left to list, so known() is the
+    // walk's total.
+    bool allFound() const noexcept { return m_started && m_folders.empty(); }
 
     // The messages returned so far, and those already known to follow (the rest of
     // the current folder's).

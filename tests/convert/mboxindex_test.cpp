@@ -325,6 +325,14 @@ TEST_F(AppendMessage, lfLineBreaks_recordAndTornTail)
         EXPECT_EQ(test::readFile(mbox), lfRecord + lfRecord) << "cut at " << cut;
         EXPECT_NE(notice.find(std::to_string(cut) + " bytes left by an interrupted run"), std::string::npos) << notice;
     }
+    // An empty message: the separator line and the closing empty line.
+    const std::string emptyMbox = dir / "out/Empty.mbox";
+    AppendMessageToMbox(emptyMbox, source("empty.eml", ""), lf);
+    const std::string empty = test::readFile(emptyMbox);
+    EXPECT_EQ(empty.rfind("From MAILER-DAEMON ", 0), 0u) << empty;
+    EXPECT_EQ(empty.find('\n'), empty.size() - 2) << empty;
+    EXPECT_EQ(empty.find('\r'), std::string::npos) << empty;
+
     // LF records after CR LF ones, and the other way round.
     test::writeFile(mbox, kRecord);
     AppendMessageToMbox(mbox, path, lf);

@@ -143,6 +143,7 @@ TEST(EmlWalk, unlistableFolderIsReportedAndPassed_stopLeavesTheWalkWhereItWas)
     EXPECT_EQ(walk.next(goOn), native("/R/A/a1.eml"));
     EXPECT_FALSE(walk.stopped());
     EXPECT_EQ(walk.known(), 3u); // a2.eml is known to follow
+    EXPECT_FALSE(walk.allFound());
     EXPECT_EQ(walk.next(goOn), native("/R/A/a2.eml"));
     try {
         walk.next(goOn);
@@ -151,6 +152,7 @@ TEST(EmlWalk, unlistableFolderIsReportedAndPassed_stopLeavesTheWalkWhereItWas)
         EXPECT_EQ(error.folder(), native("/R/B/"));
     }
     EXPECT_EQ(walk.next(goOn), native("/R/C/c.eml"));
+    EXPECT_TRUE(walk.allFound());
     EXPECT_TRUE(walk.finished());
     EXPECT_EQ(walk.next(goOn), std::nullopt);
     EXPECT_FALSE(walk.stopped());
