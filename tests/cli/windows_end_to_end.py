@@ -198,6 +198,10 @@ def main():
             check(mboxes == STOP_RECORD * converted, "Ctrl+C: the mbox files do not hold exactly %d whole records"
                   % converted)
 
+        # "/?" is the Windows way of asking for the help; on Linux it is a path.
+        code, stdout, _ = run(["wine", windows_cli, "/?"], work, "w")
+        check(code == 0 and b"Usage: quorvex-cli" in stdout, "/?: exit %d, output %r" % (code, stdout[:200]))
+
         # --version and a usage error, with the exit statuses of Linux.
         for arguments, expected in ((["--version"], 0), (["--no-such-option"], 2), (["-o", "x"], 2)):
             lcode = run([linux_cli] + arguments, work, "l")[0]
