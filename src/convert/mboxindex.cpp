@@ -2,6 +2,7 @@
 
 #include "convert/mboxtail.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -364,8 +365,10 @@ void MboxIndex::CatchUp(platform::AppendFile &file, std::uint64_t size)
 
 bool MboxIndex::Find(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record)
 {
-    if (m_foreign || m_slots.empty())
+    if (m_foreign || m_entries.empty())
         return false;
+    if (m_slots.empty())
+        makeSlots(m_entries.size() * 2);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t slot = digest & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
         const Entry &entry = m_entries[m_slots[slot] - 1];
@@ -399,13 +402,30 @@ void MboxIndex::insert(std::uint64_t digest, std::uint64_t start)
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         return; // beyond what a slot can point at: such a record is only not looked for
     m_entries.push_back({digest, start});
-    if (m_entries.size() * 2 > m_slots.size()) {
-        m_slots.assign(m_slots.empty() ? 64 : m_slots.size() * 2, 0);
-        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
-            place(i);
-    } else {
+    if (m_entries.size() * 2 > m_slots.size())
+        makeSlots(std::max<std::size_t>(m_slots.size() * 2, m_entries.size() * 2));
+    else
         place(static_cast<std::uint32_t>(m_entries.size() - 1));
-    }
+}
+
+// A table of at least count slots (a power of two), with every entry placed.
+void MboxIndex::makeSlots(std::size_t count)
+{
+    std::size_t size = 64;
+    while (size < count)
+        size *= 2;
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_slots.assign(size, 0);
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i)
+        place(i);
+}
+
+void MboxIndex::Compact()
+{
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_entries.shrink_to_fit();
 }
 
 void MboxIndex::place(std::uint32_t entry)

@@ -18,10 +18,12 @@
 // separator (the text's own are quoted), which is what lets the file be split
 // without any other knowledge.
 //
-// Memory: 16 bytes per record (its digest and where it starts), plus a table of
-// 4-byte slots at most half full: about 24 to 32 bytes per record, whatever the
-// records hold. A digest only points at candidates: a record counts as already
-// there only once its bytes in the file were compared with the new record's.
+// Memory: 16 bytes per record (its digest and where it starts), and while the file
+// is in use a table of 4-byte slots at most half full; Compact lets go of the table
+// and of any spare room, so that the index of a file a run has moved on from costs
+// 16 bytes a record, whatever the records hold. A digest only points at candidates:
+// a record counts as already there only once its bytes in the file were compared
+// with the new record's.
 
 namespace quorvex {
 
@@ -72,6 +74,10 @@ public:
 
     std::size_t RecordCount() const noexcept { return m_entries.size(); }
 
+    // Keeps only the records' digests and starts, in as little memory as they take;
+    // the lookup table is made again when the index is next used.
+    void Compact();
+
 private:
     struct Entry {
         std::uint64_t digest;
@@ -81,6 +87,7 @@ private:
     void reset(const platform::FileIdentity &identity);
     void insert(std::uint64_t digest, std::uint64_t start);
     void place(std::uint32_t entry);
+    void makeSlots(std::size_t count);
 
     platform::FileIdentity m_identity;
     bool m_known = false;           // m_identity is the file's, and the index reaches m_end

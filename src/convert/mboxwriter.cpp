@@ -316,7 +316,12 @@ MboxWriter::~MboxWriter()
 void MboxWriter::Close()
 {
     const std::unique_ptr<OpenMbox> open = std::move(m_open);
-    if (!open || !open->journal)
+    if (!open)
+        return;
+    // The run has moved on: its records stay known in as little memory as they take.
+    if (const auto index = m_indexes.find(open->path); index != m_indexes.end())
+        index->second->Compact();
+    if (!open->journal)
         return;
     try {
         open->file->Lock(kCloseLockTimeout);

@@ -214,6 +214,15 @@ TEST(MboxIndex, catchUp_readsWhatWasAppendedSince_andAllAgainWhenTheFileChanged)
     EXPECT_TRUE(found(added, empty, kRecord));
     added.Add(digestOf(kLfRecord), 5, 10); // not where the index ends: left for CatchUp
     EXPECT_EQ(added.RecordCount(), 1u);
+
+    // Compacted, it still finds and takes records.
+    added.Compact();
+    EXPECT_TRUE(found(added, empty, kRecord));
+    added.Compact();
+    empty.m_bytes += kLfRecord;
+    added.Add(digestOf(kLfRecord), std::string(kRecord).size(), empty.m_bytes.size());
+    EXPECT_TRUE(found(added, empty, kLfRecord));
+    EXPECT_TRUE(found(added, empty, kRecord));
 }
 
 // The writer with skipExisting.
