@@ -1,0 +1,526 @@
+#!/usr/bin/env python3
+"""Fault injection for quorvex-cli: every file-system call of a small run failed in
+turn, and the program killed at every call that changes the disk and at chosen bytes
+of its records, each run followed by the same command again without the fault.
+
+    fault_suite.py calls CLI SHIM          each call failed with each error it can meet
+    fault_suite.py kills CLI SHIM          SIGKILL at calls and at bytes of the records
+    fault_suite.py hook-kills CLI KILLABLE [--wine]
+                                           the kill at bytes through the platform
+                                           layer's write hook (KILLABLE: the CLI's own
+                                           sources with a hook that ends the process
+                                           once QUORVEX_TEST_KILL_AT bytes went to
+                                           .mbox files; under Wine, TerminateProcess)
+
+SHIM is the LD_PRELOAD library of faultshim.c. The run is
+`quorvex-cli --keep-going -o out src` in a work folder, over a tree of six messages
+in three folders: CR LF and LF-only ones, bodies with empty lines followed by "From "
+text (one line shaped exactly like a separator), one message ending with an empty
+line, one without a final line break. The record of each message is learned first by
+converting it alone; a clean run must give, in each mbox, the records of its folder's
+messages in order.
+
+What every run must leave, checked byte for byte:
+  after a failed call: each mbox is whole records only, each a copy of one of its
+    folder's records, none twice; the exit status is 0 only when every message was
+    converted and "Converted X" counts exactly the records there; every message
+    missing is named in the error output, with the system's reason for the injected
+    error, by its own path or by a folder, source or destination that holds it; a
+    short read or write (no error) loses nothing;
+  after a kill: the records whole so far, then at most a beginning of the next one;
+  after the same command again, without the fault: exit status 0, each mbox is what
+    it held (without a torn end) followed by every record of its folder, and no
+    journal ("*-journal") is left beside it.
+
+Prints every failure and a summary line with the number of kill points and of
+failed calls covered; the exit status is 1 when anything failed.
+"""
+
+import argparse
+import errno
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# The tree, in the order quorvex-cli converts it: a folder's own files first, then
+# its folders breadth first, names in byte order.
+MESSAGES = [
+    ("top.eml", b"From: Ann <ann@example.com>\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\nSubject: top\r\n\r\n"
+                b"First paragraph.\r\n\r\nFrom the desk of Ann\r\n"),
+    ("Inbox/a.eml", b"From: bob@example.com\r\nDate: Tue, 6 Jan 2009 10:00:00 +0100\r\nSubject: a\r\n\r\nHello\r\n"
+                    b"\r\nFrom bob@example.com Tue Jan 06 09:00:00 2009\r\nthe line above is quoted\r\n\r\n"),
+    ("Inbox/b.eml", b"From: cy@example.com\nDate: Wed, 7 Jan 2009 11:00:00 +0000\nSubject: b\n\nLF only\n\n"
+                    b"From here\n\n>From there\nend\n"),
+    ("Inbox/c.eml", b"From: dee@example.com\nDate: Thu, 8 Jan 2009 12:00:00 +0000\nSubject: c\n\n"
+                    b"Frost on the line\n\nends with an empty line\n\n"),
+    ("Sent/d.eml", b"From: eve@example.com\r\nDate: Fri, 9 Jan 2009 13:00:00 +0000\r\nSubject: d\r\n\r\n"
+                   b"no final line break"),
+    ("Sent/e.eml", b"From: fay@example.com\nDate: Sat, 10 Jan 2009 14:00:00 +0000\nSubject: e\n\n"
+                   b"From the start\n"),
+    # Over 64 KiB of lines to quote: its record goes out in more than one write, so a
+    # failure can come after a part of it is in the mbox.
+    ("Sent/long.eml", b"From: gus@example.com\nDate: Sun, 11 Jan 2009 15:00:00 +0000\nSubject: long\n\n"
+                      + b"".join(b"From line %04d of a long message\n" % i for i in range(2500))),
+]
+NOT_MESSAGES = [("notes.txt", b"not a message\n")]
+
+# The errors each call can meet, by the call's name in the shim's log; "short" is a
+# read or write that moves half the bytes asked (only where it asked for two or more),
+# "short+E" that and the next read or write of the file failing with E, the way a
+# disk that fills up in the middle of a write answers.
+WRITE_ERRORS = ["EIO", "ENOSPC", "EDQUOT", "EFBIG"]
+ERRORS = {
+    "open": ["EACCES", "EIO", "EINTR"],
+    "open+create": ["EACCES", "EIO", "EINTR", "ENOSPC", "EDQUOT"],
+    "close": ["EIO", "EINTR"],
+    "read": ["EIO", "EINTR", "short", "short+EIO"],
+    "pread": ["EIO", "EINTR", "short", "short+EIO"],
+    "write": WRITE_ERRORS + ["EINTR", "short"] + ["short+" + e for e in WRITE_ERRORS],
+    "writev": WRITE_ERRORS + ["EINTR", "short"] + ["short+" + e for e in WRITE_ERRORS],
+    "pwrite": WRITE_ERRORS + ["EINTR", "short"] + ["short+" + e for e in WRITE_ERRORS],
+    "ftruncate": ["EIO", "EINTR", "EPERM"],  # EPERM: an append-only file
+    "fdatasync": ["EIO", "ENOSPC", "EDQUOT"],
+    "fsync": ["EIO", "ENOSPC", "EDQUOT"],
+    "fcntl.lock": ["EIO", "EINTR", "EACCES", "ENOLCK"],  # EACCES: another process holds it
+    "fcntl.unlock": ["EIO"],
+    "fcntl": [],
+    "fstat": ["EIO"],
+    "stat": ["EACCES", "EIO"],
+    "lstat": ["EACCES", "EIO"],
+    "fstatfs": ["EIO", "EINTR"],
+    "statfs": ["EACCES", "EIO"],
+    "mkdir": ["EACCES", "EIO", "ENOSPC", "EDQUOT"],
+    "unlink": ["EACCES", "EIO"],
+    "rename": ["EACCES", "EIO", "ENOSPC", "EDQUOT"],
+    "opendir": ["EACCES", "EIO"],
+    "fdopendir": [],
+    "readdir": ["EIO"],
+    "realpath": ["EACCES", "EIO"],
+    "getcwd": ["EACCES", "EIO"],
+}
+# Calls after which the disk holds something new: a kill before each of them.
+CHANGING_CALLS = {"open+create", "write", "writev", "pwrite", "ftruncate", "mkdir", "unlink", "rename"}
+
+SOURCE, DEST = "src", "out"
+RUN_TIMEOUT = 60
+
+
+def work_root():
+    """A memory file system where there is one: creating and removing the output tree
+    for every run costs ten times as much on a disk."""
+    chosen = os.environ.get("QUORVEX_FAULT_TMP")
+    if not chosen and os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK | os.X_OK):
+        chosen = "/dev/shm"
+    return os.path.realpath(tempfile.mkdtemp(prefix="quorvex-faults-", dir=chosen))
+
+
+def message_folder(relative):
+    return os.path.dirname(relative)
+
+
+def mbox_relative(folder):
+    """The mbox of a source folder (relative to the source), relative to the output's
+    mirror of the source."""
+    name = os.path.basename(folder) if folder else SOURCE
+    return os.path.join(folder, name + ".mbox")
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def add(self, case, text):
+        self.items.append("%s: %s" % (case, text))
+
+
+class Suite:
+    def __init__(self, cli, runner=(), killable=None):
+        self.cli = cli
+        self.runner = list(runner)
+        self.killable = killable
+        self.root = work_root()
+        self.failures = Failures()
+        self.runs = 0
+        self.work = os.path.join(self.root, "work")
+        for relative, data in MESSAGES + NOT_MESSAGES:
+            path = os.path.join(self.work, SOURCE, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        self.out = os.path.join(self.work, DEST)
+        self.mirror = os.path.join(self.out, self.work.lstrip("/"), SOURCE)
+        self.folders = []
+        for relative, _ in MESSAGES:
+            if message_folder(relative) not in self.folders:
+                self.folders.append(message_folder(relative))
+        self.records = {}
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # ---- running ----
+
+    def run(self, env=None, program=None, args=None, clean=False):
+        """Runs the program in the work folder; output to files, not pipes (Wine's
+        helpers would keep a pipe open). Returns (status, stdout, stderr)."""
+        if clean:
+            shutil.rmtree(self.out, ignore_errors=True)
+        command = self.runner + [program or self.cli] + (args or ["--keep-going", "-o", DEST, SOURCE])
+        out_path = os.path.join(self.root, "stdout")
+        err_path = os.path.join(self.root, "stderr")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            try:
+                status = subprocess.run(command, cwd=self.work, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                        env=dict(os.environ, **(env or {})), timeout=RUN_TIMEOUT).returncode
+            except subprocess.TimeoutExpired:
+                status = "timeout"
+        self.runs += 1
+        with open(out_path, "rb") as f:
+            stdout = f.read().decode("utf-8", "replace")
+        with open(err_path, "rb") as f:
+            stderr = f.read().decode("utf-8", "replace")
+        return status, stdout.replace("\r\n", "\n"), stderr.replace("\r\n", "\n")
+
+    def output_files(self):
+        """{path relative to the output folder: bytes} of every file there."""
+        found = {}
+        for folder, _, names in os.walk(self.out):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, self.mirror)] = f.read()
+        return found
+
+    def mboxes(self, case):
+        """{source folder: mbox bytes}; journals are left aside, any other file is a
+        failure. Returns (mboxes, journals)."""
+        boxes, journals = {}, []
+        expected = {mbox_relative(folder): folder for folder in self.folders}
+        for relative, data in self.output_files().items():
+            if relative in expected:
+                boxes[expected[relative]] = data
+            elif relative.endswith("-journal"):
+                journals.append(relative)
+            else:
+                self.failures.add(case, "an unexpected file in the output: %s" % relative)
+        return boxes, journals
+
+    # ---- the expected records ----
+
+    def learn_records(self):
+        """Each message's record, from converting it alone; then a clean run of the
+        whole tree must give each folder's records in order."""
+        for relative, _ in MESSAGES:
+            status, _, stderr = self.run(args=["-o", DEST, os.path.join(SOURCE, relative)], clean=True)
+            files = [data for name, data in self.output_files().items() if name.endswith(".mbox")]
+            if status != 0 or len(files) != 1:
+                raise SystemExit("converting %s alone: status %s, %d mbox files: %s"
+                                 % (relative, status, len(files), stderr))
+            self.records[relative] = files[0]
+        for a in self.records.values():
+            for b in self.records.values():
+                if a is not b and b.startswith(a):
+                    raise SystemExit("one record begins another: the check could not tell them apart")
+        status, stdout, stderr = self.run(clean=True)
+        boxes, journals = self.mboxes("clean run")
+        expected = {folder: self.folder_records(folder) for folder in self.folders}
+        if status != 0 or boxes != expected or journals:
+            raise SystemExit("the clean run does not give each folder's records in order (status %s, journals %s): %s%s"
+                             % (status, journals, stdout, stderr))
+        shutil.rmtree(self.out)
+
+    def folder_records(self, folder):
+        return b"".join(self.records[r] for r, _ in MESSAGES if message_folder(r) == folder)
+
+    def folder_messages(self, folder):
+        return [r for r, _ in MESSAGES if message_folder(r) == folder]
+
+    def split(self, folder, data):
+        """The messages whose records data holds from its start, and what follows the
+        last whole one."""
+        found, offset = [], 0
+        while offset < len(data):
+            match = [r for r in self.folder_messages(folder) if data.startswith(self.records[r], offset)]
+            if not match:
+                break
+            found.append(match[0])
+            offset += len(self.records[match[0]])
+        return found, data[offset:]
+
+    def is_record_beginning(self, folder, tail):
+        return any(self.records[r].startswith(tail) for r in self.folder_messages(folder))
+
+    # ---- the checks ----
+
+    def check_rerun(self, case, before, torn):
+        """The same command again, without the fault: every record of each folder
+        after what was whole before, no journal left. before: {folder: whole bytes};
+        torn: the folders that ended inside a record."""
+        status, stdout, stderr = self.run(program=self.cli)
+        if status != 0 or "Converted %d of %d messages" % (len(MESSAGES), len(MESSAGES)) not in stdout:
+            self.failures.add(case, "the run again: status %s\n%s%s" % (status, stdout, stderr))
+        boxes, journals = self.mboxes(case + ", run again")
+        for folder in self.folders:
+            data = boxes.get(folder, b"")
+            wanted = before.get(folder, b"") + self.folder_records(folder)
+            if data != wanted:
+                found, tail = self.split(folder, data)
+                missing = [r for r in self.folder_messages(folder) if r not in found]
+                self.failures.add(case, "after the run again %s is not what it held whole plus its folder's records: "
+                                  "records %s, missing %s, then %d bytes that are no whole record: %r"
+                                  % (mbox_relative(folder), found, missing, len(tail), tail[:80]))
+            elif folder in torn and os.path.basename(mbox_relative(folder)) not in stderr:
+                self.failures.add(case, "the run again does not say that it mended %s: %s"
+                                  % (mbox_relative(folder), stderr))
+        if journals:
+            self.failures.add(case, "journals left after a complete run: %s" % journals)
+
+    def check_failed_call(self, case, action, status, stdout, stderr):
+        """After a run in which one call failed (or was short): see the module's text.
+        Returns the whole records per folder."""
+        boxes, _ = self.mboxes(case)
+        whole, present = {}, []
+        for folder in self.folders:
+            found, tail = self.split(folder, boxes.get(folder, b""))
+            whole[folder] = boxes.get(folder, b"")[:len(boxes.get(folder, b"")) - len(tail)]
+            if tail:
+                self.failures.add(case, "%s does not hold whole records only: after %s come %d bytes: %r"
+                                  % (mbox_relative(folder), found, len(tail), tail[:80]))
+            twice = sorted(set(r for r in found if found.count(r) > 1))
+            if twice:
+                self.failures.add(case, "records written twice in one run: %s" % twice)
+            present += found
+        if status not in (0, 1):
+            self.failures.add(case, "exit status %s\n%s%s" % (status, stdout, stderr))
+        counted = re.search(r"Converted (\d+) of (\d+) messages", stdout)
+        if counted and int(counted.group(1)) != len(present):
+            self.failures.add(case, "it says it converted %s messages, the mbox files hold %d records: %s%s"
+                              % (counted.group(1), len(present), stdout, stderr))
+        missing = [r for r, _ in MESSAGES if r not in present]
+        if status == 0 and missing:
+            self.failures.add(case, "exit status 0 with messages missing: %s" % missing)
+        if action == "short":
+            if missing or status != 0:
+                self.failures.add(case, "a short read or write lost messages %s (status %s): %s"
+                                  % (missing, status, stderr))
+            return whole
+        reason = os.strerror(getattr(errno, action.split("+")[-1]))
+        lines = [line for line in stderr.splitlines() if reason in line]
+        unnamed = [relative for relative in missing
+                   if not any(("'%s'" % name) in line for name in self.names_covering(relative) for line in lines)]
+        if unnamed:
+            self.failures.add(case, "missing, and no failure names them with the reason '%s': %s\n%s%s"
+                              % (reason, unnamed, stdout, stderr))
+        return whole
+
+    def names_covering(self, relative):
+        """The names a failure may give for a message it kept out: its own path, a
+        folder above it (with or without the final separator), the source or the
+        destination as given."""
+        path = os.path.join(self.work, SOURCE, relative)
+        names = [path, SOURCE, DEST]
+        folder = os.path.dirname(path)
+        while len(folder) >= len(self.work):
+            names += [folder, folder + "/"]
+            folder = os.path.dirname(folder)
+        return names
+
+    def check_killed(self, case, status, stdout, stderr, mbox_bytes=None):
+        """After a kill: whole records, then at most a beginning of one. Returns
+        (whole records per folder, folders that end inside a record)."""
+        if status != -9:
+            self.failures.add(case, "the kill point was not reached (status %s): %s%s" % (status, stdout, stderr))
+        boxes, _ = self.mboxes(case)
+        whole, torn = {}, set()
+        for folder in self.folders:
+            data = boxes.get(folder, b"")
+            found, tail = self.split(folder, data)
+            whole[folder] = data[:len(data) - len(tail)]
+            if tail:
+                torn.add(folder)
+                if not self.is_record_beginning(folder, tail):
+                    self.failures.add(case, "%s ends with %d bytes that begin no record: %r"
+                                      % (mbox_relative(folder), len(tail), tail[:80]))
+        if mbox_bytes is not None and sum(len(data) for data in boxes.values()) != mbox_bytes:
+            self.failures.add(case, "the mbox files hold %d bytes, the kill came after %d"
+                              % (sum(len(data) for data in boxes.values()), mbox_bytes))
+        return whole, torn
+
+    # ---- the plans ----
+
+    def byte_kill_points(self):
+        """Bytes written to mbox files, counted over the whole run, at which to kill:
+        each record's first byte and its separator's first 1 to 5 bytes, right after
+        every empty line in it (CR LF CR LF, LF LF, or LF then the closing CR LF) and
+        one byte further (as in "\\n\\nF"), and its end."""
+        points, offset = set(), 0
+        for relative, _ in MESSAGES:
+            record = self.records[relative]
+            points.update(offset + i for i in range(0, 6))
+            for end in range(1, len(record) + 1):
+                if record[:end].endswith(b"\n\n") or record[:end].endswith(b"\n\r\n"):
+                    points.add(offset + end)
+                    if end < len(record):
+                        points.add(offset + end + 1)
+            offset += len(record)
+        points.add(offset)
+        return sorted(points)
+
+    def call_list(self, shim):
+        """The counted calls of a clean run: [(index, name, size, path)]."""
+        log = os.path.join(self.root, "calls.log")
+        if os.path.exists(log):
+            os.remove(log)
+        status, stdout, stderr = self.run(env={"LD_PRELOAD": shim, "QUORVEX_FAULT_LOG": log}, clean=True)
+        if status != 0:
+            raise SystemExit("the counting run failed (status %s): %s%s" % (status, stdout, stderr))
+        calls = []
+        with open(log, "rb") as f:
+            for line in f.read().decode("utf-8", "replace").splitlines():
+                index, name, size, path = line.split("\t", 3)
+                if name not in ERRORS:
+                    raise SystemExit("the call %s (%s) has no errors listed in ERRORS" % (name, path))
+                calls.append((int(index), name, int(size), path))
+        if [c[0] for c in calls] != list(range(1, len(calls) + 1)):
+            raise SystemExit("the call log is not numbered 1, 2, 3, ...")
+        again = os.path.join(self.root, "again.log")
+        self.run(env={"LD_PRELOAD": shim, "QUORVEX_FAULT_LOG": again}, clean=True)
+        with open(log, "rb") as a, open(again, "rb") as b:
+            if a.read() != b.read():
+                raise SystemExit("two runs of the same command made different calls: the counting is not repeatable")
+        os.remove(again)
+        return calls
+
+    def shown(self, path):
+        """A path of the log, short: the mirror under the output as "DEST:", the rest
+        relative to the work folder."""
+        if path.startswith(self.mirror):
+            return DEST + ":" + path[len(self.mirror):]
+        return os.path.relpath(path, self.work) if path.startswith("/") else path
+
+    def fault_env(self, shim, index, action):
+        report = os.path.join(self.root, "report")
+        if os.path.exists(report):
+            os.remove(report)
+        return report, {"LD_PRELOAD": shim, "QUORVEX_FAULT_AT": str(index), "QUORVEX_FAULT_ACTION": action,
+                        "QUORVEX_FAULT_REPORT": report}
+
+    def check_report(self, case, report, index, name):
+        try:
+            with open(report) as f:
+                hit = f.read().split()
+        except FileNotFoundError:
+            hit = []
+        if hit != [str(index), name]:
+            self.failures.add(case, "the fault did not hit the call it aimed at: %s" % hit)
+
+    def failed_calls(self, shim):
+        calls = self.call_list(shim)
+        covered = 0
+        for index, name, size, path in calls:
+            for action in ERRORS[name]:
+                if action.startswith("short") and size < 2:
+                    continue
+                case = "call %d %s %s -> %s" % (index, name, self.shown(path), action)
+                report, env = self.fault_env(shim, index, action)
+                status, stdout, stderr = self.run(env=env, clean=True)
+                self.check_report(case, report, index, name)
+                whole = self.check_failed_call(case, action, status, stdout, stderr)
+                self.check_rerun(case, whole, set())
+                covered += 1
+        return len(calls), covered
+
+    def kills(self, shim):
+        calls = self.call_list(shim)
+        points = 0
+        for index, name, _, path in calls:
+            if name not in CHANGING_CALLS:
+                continue
+            case = "kill before call %d %s %s" % (index, name, self.shown(path))
+            report, env = self.fault_env(shim, index, "kill")
+            status, stdout, stderr = self.run(env=env, clean=True)
+            self.check_report(case, report, index, name)
+            whole, torn = self.check_killed(case, status, stdout, stderr)
+            self.check_rerun(case, whole, torn)
+            points += 1
+        for position in self.byte_kill_points():
+            case = "kill after %d bytes of records" % position
+            status, stdout, stderr = self.run(env={"LD_PRELOAD": shim, "QUORVEX_FAULT_KILL_MBOX_BYTES": str(position)},
+                                              clean=True)
+            whole, torn = self.check_killed(case, status, stdout, stderr, position)
+            self.check_rerun(case, whole, torn)
+            points += 1
+        return points
+
+    def hook_kills(self):
+        """Kills through the write hook: before every write to an mbox or a journal,
+        then at the chosen bytes. Returns (write points, byte points)."""
+        writes = 0
+        while True:
+            case = "kill through the write hook before write %d" % (writes + 1)
+            status, stdout, stderr = self.run(env={"QUORVEX_TEST_KILL_AT_WRITE": str(writes + 1)},
+                                              program=self.killable, clean=True)
+            if status == 0 or writes > 1000:
+                # Past the last write: the run is whole. Every record takes a write at least.
+                if status != 0 or writes < len(MESSAGES) or "Converted %d of" % len(MESSAGES) not in stdout:
+                    self.failures.add(case, "not killed, and not a whole run after %d writes (status %s): %s%s"
+                                      % (writes, status, stdout, stderr))
+                break
+            whole, torn = self.check_killed(case, self.killed_status(status), stdout, stderr)
+            self.check_rerun(case, whole, torn)
+            writes += 1
+        points = 0
+        for position in self.byte_kill_points():
+            case = "kill through the write hook after %d bytes of records" % position
+            status, stdout, stderr = self.run(env={"QUORVEX_TEST_KILL_AT": str(position)}, program=self.killable,
+                                              clean=True)
+            whole, torn = self.check_killed(case, self.killed_status(status), stdout, stderr, position)
+            self.check_rerun(case, whole, torn)
+            points += 1
+        return writes, points
+
+    def killed_status(self, status):
+        """TerminateProcess(process, 9) under Wine shows as exit status 9."""
+        return -9 if self.runner and status == 9 else status
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("mode", choices=["calls", "kills", "hook-kills"])
+    parser.add_argument("cli")
+    parser.add_argument("helper", help="the shim (calls, kills) or the killable program (hook-kills)")
+    parser.add_argument("--wine", action="store_true", help="run the programs under Wine")
+    options = parser.parse_args()
+    started = time.monotonic()
+    runner = ["wine"] if options.wine else []
+    suite = Suite(os.path.abspath(options.cli), runner,
+                  os.path.abspath(options.helper) if options.mode == "hook-kills" else None)
+    try:
+        suite.learn_records()
+        shim = os.path.abspath(options.helper)
+        if options.mode == "calls":
+            calls, covered = suite.failed_calls(shim)
+            summary = "%d failed calls (%d calls of a run, each with every error it can meet), 0 kill points" % (
+                covered, calls)
+        elif options.mode == "kills":
+            summary = "%d kill points, 0 failed calls" % suite.kills(shim)
+        else:
+            writes, points = suite.hook_kills()
+            summary = "%d kill points through the write hook%s (%d before a write, %d at bytes of records), " \
+                "0 failed calls" % (writes + points, " under Wine" if options.wine else "", writes, points)
+    finally:
+        suite.close()
+    for failure in suite.failures.items:
+        print("FAIL:", failure)
+    print("fault suite (%s): %s; %d runs in %.1f s: %s"
+          % (options.mode, summary, suite.runs, time.monotonic() - started,
+             "%d failures" % len(suite.failures.items) if suite.failures.items else "passed"))
+    return 1 if suite.failures.items else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
