@@ -5,18 +5,20 @@ of its records, each run followed by the same command again without the fault.
 
     fault_suite.py calls CLI SHIM          each call failed with each error it can meet
     fault_suite.py kills CLI SHIM          SIGKILL at calls and at bytes of the records
-    fault_suite.py hook-kills CLI KILLABLE [--wine]
-                                           the kill at bytes through the platform
-                                           layer's write hook (KILLABLE: the CLI's own
-                                           sources with a hook that ends the process
-                                           once QUORVEX_TEST_KILL_AT bytes went to
-                                           .mbox files; under Wine, TerminateProcess)
+    fault_suite.py hook CLI HOOKED [--wine] [--write-failure-reason TEXT] [--jobs N]
+                                           the same through the platform layer's
+                                           write hook (HOOKED: the CLI's own sources
+                                           with faulthook.cpp; under Wine its kill is
+                                           TerminateProcess): a kill before every
+                                           write and at the chosen bytes, and every
+                                           write failed, at once and after a short one
 
 SHIM is the LD_PRELOAD library of faultshim.c. The run is
-`quorvex-cli --keep-going -o out src` in a work folder, over a tree of six messages
+`quorvex-cli --keep-going -o out src` in a work folder, over a tree of seven messages
 in three folders: CR LF and LF-only ones, bodies with empty lines followed by "From "
 text (one line shaped exactly like a separator), one message ending with an empty
-line, one without a final line break. The record of each message is learned first by
+line, one without a final line break, one whose record takes more than one write.
+--jobs runs that many cases at a time, each in a work folder of its own. The record of each message is learned first by
 converting it alone; a clean run must give, in each mbox, the records of its folder's
 messages in order.
 
@@ -39,12 +41,15 @@ failed calls covered; the exit status is 1 when anything failed.
 import argparse
 import errno
 import os
+import queue
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 # The tree, in the order quorvex-cli converts it: a folder's own files first, then
 # its folders breadth first, names in byte order.
@@ -109,7 +114,7 @@ SOURCE, DEST = "src", "out"
 RUN_TIMEOUT = 60
 
 
-def work_root():
+def work_base():
     """A memory file system where there is one: creating and removing the output tree
     for every run costs ten times as much on a disk."""
     chosen = os.environ.get("QUORVEX_FAULT_TMP")
@@ -122,6 +127,13 @@ def message_folder(relative):
     return os.path.dirname(relative)
 
 
+FOLDERS = list(dict.fromkeys(message_folder(relative) for relative, _ in MESSAGES))
+
+
+def folder_messages(folder):
+    return [relative for relative, _ in MESSAGES if message_folder(relative) == folder]
+
+
 def mbox_relative(folder):
     """The mbox of a source folder (relative to the source), relative to the output's
     mirror of the source."""
@@ -129,22 +141,13 @@ def mbox_relative(folder):
     return os.path.join(folder, name + ".mbox")
 
 
-class Failures:
-    def __init__(self):
-        self.items = []
+class Workspace:
+    """A work folder with the tree in it, where one case runs at a time. Every
+    workspace's paths have the same length, so that a run makes the same calls in
+    each."""
 
-    def add(self, case, text):
-        self.items.append("%s: %s" % (case, text))
-
-
-class Suite:
-    def __init__(self, cli, runner=(), killable=None):
-        self.cli = cli
-        self.runner = list(runner)
-        self.killable = killable
-        self.root = work_root()
-        self.failures = Failures()
-        self.runs = 0
+    def __init__(self, base, number):
+        self.root = os.path.join(base, "w%02d" % number)
         self.work = os.path.join(self.root, "work")
         for relative, data in MESSAGES + NOT_MESSAGES:
             path = os.path.join(self.work, SOURCE, relative)
@@ -153,32 +156,20 @@ class Suite:
                 f.write(data)
         self.out = os.path.join(self.work, DEST)
         self.mirror = os.path.join(self.out, self.work.lstrip("/"), SOURCE)
-        self.folders = []
-        for relative, _ in MESSAGES:
-            if message_folder(relative) not in self.folders:
-                self.folders.append(message_folder(relative))
-        self.records = {}
 
-    def close(self):
-        shutil.rmtree(self.root, ignore_errors=True)
-
-    # ---- running ----
-
-    def run(self, env=None, program=None, args=None, clean=False):
-        """Runs the program in the work folder; output to files, not pipes (Wine's
+    def run(self, command, env, clean):
+        """Runs command in the work folder; output to files, not pipes (Wine's
         helpers would keep a pipe open). Returns (status, stdout, stderr)."""
         if clean:
             shutil.rmtree(self.out, ignore_errors=True)
-        command = self.runner + [program or self.cli] + (args or ["--keep-going", "-o", DEST, SOURCE])
         out_path = os.path.join(self.root, "stdout")
         err_path = os.path.join(self.root, "stderr")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             try:
                 status = subprocess.run(command, cwd=self.work, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                        env=dict(os.environ, **(env or {})), timeout=RUN_TIMEOUT).returncode
+                                        env=dict(os.environ, **env), timeout=RUN_TIMEOUT).returncode
             except subprocess.TimeoutExpired:
                 status = "timeout"
-        self.runs += 1
         with open(out_path, "rb") as f:
             stdout = f.read().decode("utf-8", "replace")
         with open(err_path, "rb") as f:
@@ -186,7 +177,8 @@ class Suite:
         return status, stdout.replace("\r\n", "\n"), stderr.replace("\r\n", "\n")
 
     def output_files(self):
-        """{path relative to the output folder: bytes} of every file there."""
+        """{path relative to the mirror of the source: bytes} of every file in the
+        output."""
         found = {}
         for folder, _, names in os.walk(self.out):
             for name in names:
@@ -195,18 +187,67 @@ class Suite:
                     found[os.path.relpath(path, self.mirror)] = f.read()
         return found
 
-    def mboxes(self, case):
-        """{source folder: mbox bytes}; journals are left aside, any other file is a
-        failure. Returns (mboxes, journals)."""
+    def shown(self, path):
+        """A path of the shim's log, short: the mirror under the output as "out:",
+        the rest relative to the work folder."""
+        if path.startswith(self.mirror):
+            return DEST + ":" + path[len(self.mirror):]
+        return os.path.relpath(path, self.work) if path.startswith("/") else path
+
+
+class Suite:
+    def __init__(self, cli, runner=(), jobs=1):
+        self.cli = cli
+        self.runner = list(runner)
+        self.base = work_base()
+        self.spaces = [Workspace(self.base, number) for number in range(max(1, jobs))]
+        self.lock = threading.Lock()
+        self.failures = []
+        self.runs = 0
+        self.records = {}
+
+    def close(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def fail(self, case, text):
+        with self.lock:
+            self.failures.append("%s: %s" % (case, text))
+
+    def run(self, space, env=None, program=None, args=None, clean=True):
+        command = self.runner + [program or self.cli] + (args or ["--keep-going", "-o", DEST, SOURCE])
+        with self.lock:
+            self.runs += 1
+        return space.run(command, env or {}, clean)
+
+    def each(self, cases):
+        """Runs every case (a function of a workspace), as many at a time as there
+        are workspaces."""
+        free = queue.Queue()
+        for space in self.spaces:
+            free.put(space)
+
+        def one(case):
+            space = free.get()
+            try:
+                case(space)
+            finally:
+                free.put(space)
+
+        with ThreadPoolExecutor(len(self.spaces)) as pool:
+            list(pool.map(one, cases))
+
+    def mboxes(self, space, case):
+        """{source folder: mbox bytes} and the journals beside them, which are left
+        aside; any other file is a failure."""
         boxes, journals = {}, []
-        expected = {mbox_relative(folder): folder for folder in self.folders}
-        for relative, data in self.output_files().items():
+        expected = {mbox_relative(folder): folder for folder in FOLDERS}
+        for relative, data in space.output_files().items():
             if relative in expected:
                 boxes[expected[relative]] = data
             elif relative.endswith("-journal"):
                 journals.append(relative)
             else:
-                self.failures.add(case, "an unexpected file in the output: %s" % relative)
+                self.fail(case, "an unexpected file in the output: %s" % relative)
         return boxes, journals
 
     # ---- the expected records ----
@@ -214,9 +255,10 @@ class Suite:
     def learn_records(self):
         """Each message's record, from converting it alone; then a clean run of the
         whole tree must give each folder's records in order."""
+        space = self.spaces[0]
         for relative, _ in MESSAGES:
-            status, _, stderr = self.run(args=["-o", DEST, os.path.join(SOURCE, relative)], clean=True)
-            files = [data for name, data in self.output_files().items() if name.endswith(".mbox")]
+            status, _, stderr = self.run(space, args=["-o", DEST, os.path.join(SOURCE, relative)])
+            files = [data for name, data in space.output_files().items() if name.endswith(".mbox")]
             if status != 0 or len(files) != 1:
                 raise SystemExit("converting %s alone: status %s, %d mbox files: %s"
                                  % (relative, status, len(files), stderr))
@@ -225,129 +267,127 @@ class Suite:
             for b in self.records.values():
                 if a is not b and b.startswith(a):
                     raise SystemExit("one record begins another: the check could not tell them apart")
-        status, stdout, stderr = self.run(clean=True)
-        boxes, journals = self.mboxes("clean run")
-        expected = {folder: self.folder_records(folder) for folder in self.folders}
+        status, stdout, stderr = self.run(space)
+        boxes, journals = self.mboxes(space, "clean run")
+        expected = {folder: self.folder_records(folder) for folder in FOLDERS}
         if status != 0 or boxes != expected or journals:
             raise SystemExit("the clean run does not give each folder's records in order (status %s, journals %s): %s%s"
                              % (status, journals, stdout, stderr))
-        shutil.rmtree(self.out)
 
     def folder_records(self, folder):
-        return b"".join(self.records[r] for r, _ in MESSAGES if message_folder(r) == folder)
-
-    def folder_messages(self, folder):
-        return [r for r, _ in MESSAGES if message_folder(r) == folder]
+        return b"".join(self.records[relative] for relative in folder_messages(folder))
 
     def split(self, folder, data):
         """The messages whose records data holds from its start, and what follows the
         last whole one."""
         found, offset = [], 0
         while offset < len(data):
-            match = [r for r in self.folder_messages(folder) if data.startswith(self.records[r], offset)]
+            match = [r for r in folder_messages(folder) if data.startswith(self.records[r], offset)]
             if not match:
                 break
             found.append(match[0])
             offset += len(self.records[match[0]])
         return found, data[offset:]
 
-    def is_record_beginning(self, folder, tail):
-        return any(self.records[r].startswith(tail) for r in self.folder_messages(folder))
-
     # ---- the checks ----
 
-    def check_rerun(self, case, before, torn):
+    def check_rerun(self, space, case, before, torn):
         """The same command again, without the fault: every record of each folder
         after what was whole before, no journal left. before: {folder: whole bytes};
         torn: the folders that ended inside a record."""
-        status, stdout, stderr = self.run(program=self.cli)
+        status, stdout, stderr = self.run(space, clean=False)
         if status != 0 or "Converted %d of %d messages" % (len(MESSAGES), len(MESSAGES)) not in stdout:
-            self.failures.add(case, "the run again: status %s\n%s%s" % (status, stdout, stderr))
-        boxes, journals = self.mboxes(case + ", run again")
-        for folder in self.folders:
+            self.fail(case, "the run again: status %s\n%s%s" % (status, stdout, stderr))
+        boxes, journals = self.mboxes(space, case + ", run again")
+        for folder in FOLDERS:
             data = boxes.get(folder, b"")
-            wanted = before.get(folder, b"") + self.folder_records(folder)
-            if data != wanted:
+            if data != before.get(folder, b"") + self.folder_records(folder):
                 found, tail = self.split(folder, data)
-                missing = [r for r in self.folder_messages(folder) if r not in found]
-                self.failures.add(case, "after the run again %s is not what it held whole plus its folder's records: "
-                                  "records %s, missing %s, then %d bytes that are no whole record: %r"
-                                  % (mbox_relative(folder), found, missing, len(tail), tail[:80]))
+                missing = [r for r in folder_messages(folder) if r not in found]
+                self.fail(case, "after the run again %s is not what it held whole plus its folder's records: "
+                          "records %s, missing %s, then %d bytes that are no whole record: %r"
+                          % (mbox_relative(folder), found, missing, len(tail), tail[:80]))
             elif folder in torn and os.path.basename(mbox_relative(folder)) not in stderr:
-                self.failures.add(case, "the run again does not say that it mended %s: %s"
-                                  % (mbox_relative(folder), stderr))
+                self.fail(case, "the run again does not say that it mended %s: %s" % (mbox_relative(folder), stderr))
         if journals:
-            self.failures.add(case, "journals left after a complete run: %s" % journals)
+            self.fail(case, "journals left after a complete run: %s" % journals)
 
-    def check_failed_call(self, case, action, status, stdout, stderr):
-        """After a run in which one call failed (or was short): see the module's text.
-        Returns the whole records per folder."""
-        boxes, _ = self.mboxes(case)
+    def check_failed_call(self, space, case, reason, status, stdout, stderr):
+        """After a run in which one call failed with reason (the system's text), or
+        was only short (reason None): see the module's text. Returns the whole
+        records per folder."""
+        boxes, _ = self.mboxes(space, case)
         whole, present = {}, []
-        for folder in self.folders:
-            found, tail = self.split(folder, boxes.get(folder, b""))
-            whole[folder] = boxes.get(folder, b"")[:len(boxes.get(folder, b"")) - len(tail)]
+        for folder in FOLDERS:
+            data = boxes.get(folder, b"")
+            found, tail = self.split(folder, data)
+            whole[folder] = data[:len(data) - len(tail)]
             if tail:
-                self.failures.add(case, "%s does not hold whole records only: after %s come %d bytes: %r"
-                                  % (mbox_relative(folder), found, len(tail), tail[:80]))
+                self.fail(case, "%s does not hold whole records only: after %s come %d bytes: %r"
+                          % (mbox_relative(folder), found, len(tail), tail[:80]))
             twice = sorted(set(r for r in found if found.count(r) > 1))
             if twice:
-                self.failures.add(case, "records written twice in one run: %s" % twice)
+                self.fail(case, "records written twice in one run: %s" % twice)
             present += found
         if status not in (0, 1):
-            self.failures.add(case, "exit status %s\n%s%s" % (status, stdout, stderr))
+            self.fail(case, "exit status %s\n%s%s" % (status, stdout, stderr))
         counted = re.search(r"Converted (\d+) of (\d+) messages", stdout)
         if counted and int(counted.group(1)) != len(present):
-            self.failures.add(case, "it says it converted %s messages, the mbox files hold %d records: %s%s"
-                              % (counted.group(1), len(present), stdout, stderr))
-        missing = [r for r, _ in MESSAGES if r not in present]
+            self.fail(case, "it says it converted %s messages, the mbox files hold %d records: %s%s"
+                      % (counted.group(1), len(present), stdout, stderr))
+        missing = [relative for relative, _ in MESSAGES if relative not in present]
         if status == 0 and missing:
-            self.failures.add(case, "exit status 0 with messages missing: %s" % missing)
-        if action == "short":
+            self.fail(case, "exit status 0 with messages missing: %s" % missing)
+        if reason is None:
             if missing or status != 0:
-                self.failures.add(case, "a short read or write lost messages %s (status %s): %s"
-                                  % (missing, status, stderr))
+                self.fail(case, "a short read or write lost messages %s (status %s): %s" % (missing, status, stderr))
             return whole
-        reason = os.strerror(getattr(errno, action.split("+")[-1]))
         lines = [line for line in stderr.splitlines() if reason in line]
         unnamed = [relative for relative in missing
-                   if not any(("'%s'" % name) in line for name in self.names_covering(relative) for line in lines)]
+                   if not any(("'%s'" % name) in line for name in self.names_covering(space, relative)
+                              for line in lines)]
         if unnamed:
-            self.failures.add(case, "missing, and no failure names them with the reason '%s': %s\n%s%s"
-                              % (reason, unnamed, stdout, stderr))
+            self.fail(case, "missing, and no failure names them with the reason '%s': %s\n%s%s"
+                      % (reason, unnamed, stdout, stderr))
         return whole
 
-    def names_covering(self, relative):
+    def names_covering(self, space, relative):
         """The names a failure may give for a message it kept out: its own path, a
         folder above it (with or without the final separator), the source or the
         destination as given."""
-        path = os.path.join(self.work, SOURCE, relative)
+        path = os.path.join(space.work, SOURCE, relative)
         names = [path, SOURCE, DEST]
         folder = os.path.dirname(path)
-        while len(folder) >= len(self.work):
+        while len(folder) >= len(space.work):
             names += [folder, folder + "/"]
             folder = os.path.dirname(folder)
+        if self.runner:
+            # Under Wine the program names the files in the Windows form: drive Z: is
+            # the Linux root.
+            names = [("Z:" + name if name.startswith("/") else name).replace("/", "\\") for name in names]
         return names
 
-    def check_killed(self, case, status, stdout, stderr, mbox_bytes=None):
+    def check_killed(self, space, case, status, stdout, stderr, mbox_bytes=None):
         """After a kill: whole records, then at most a beginning of one. Returns
         (whole records per folder, folders that end inside a record)."""
+        if self.runner and status == 9:
+            status = -9  # TerminateProcess(process, 9) under Wine
         if status != -9:
-            self.failures.add(case, "the kill point was not reached (status %s): %s%s" % (status, stdout, stderr))
-        boxes, _ = self.mboxes(case)
+            self.fail(case, "the kill point was not reached (status %s): %s%s" % (status, stdout, stderr))
+        boxes, _ = self.mboxes(space, case)
         whole, torn = {}, set()
-        for folder in self.folders:
+        for folder in FOLDERS:
             data = boxes.get(folder, b"")
             found, tail = self.split(folder, data)
             whole[folder] = data[:len(data) - len(tail)]
             if tail:
                 torn.add(folder)
-                if not self.is_record_beginning(folder, tail):
-                    self.failures.add(case, "%s ends with %d bytes that begin no record: %r"
-                                      % (mbox_relative(folder), len(tail), tail[:80]))
+                if not any(self.records[r].startswith(tail) for r in folder_messages(folder)):
+                    self.fail(case, "%s ends with %d bytes that begin no record: %r"
+                              % (mbox_relative(folder), len(tail), tail[:80]))
         if mbox_bytes is not None and sum(len(data) for data in boxes.values()) != mbox_bytes:
-            self.failures.add(case, "the mbox files hold %d bytes, the kill came after %d"
-                              % (sum(len(data) for data in boxes.values()), mbox_bytes))
+            self.fail(case, "the mbox files hold %d bytes, the kill came after %d"
+                      % (sum(len(data) for data in boxes.values()), mbox_bytes))
         return whole, torn
 
     # ---- the plans ----
@@ -371,155 +411,160 @@ class Suite:
         return sorted(points)
 
     def call_list(self, shim):
-        """The counted calls of a clean run: [(index, name, size, path)]."""
-        log = os.path.join(self.root, "calls.log")
-        if os.path.exists(log):
-            os.remove(log)
-        status, stdout, stderr = self.run(env={"LD_PRELOAD": shim, "QUORVEX_FAULT_LOG": log}, clean=True)
-        if status != 0:
-            raise SystemExit("the counting run failed (status %s): %s%s" % (status, stdout, stderr))
-        calls = []
-        with open(log, "rb") as f:
-            for line in f.read().decode("utf-8", "replace").splitlines():
-                index, name, size, path = line.split("\t", 3)
-                if name not in ERRORS:
-                    raise SystemExit("the call %s (%s) has no errors listed in ERRORS" % (name, path))
-                calls.append((int(index), name, int(size), path))
-        if [c[0] for c in calls] != list(range(1, len(calls) + 1)):
+        """The counted calls of a clean run: [(index, name, size, path)]. The same
+        command in another workspace must make the same calls."""
+        runs = []
+        for space in (self.spaces[0], self.spaces[-1]):
+            log = os.path.join(space.root, "calls.log")
+            if os.path.exists(log):
+                os.remove(log)
+            status, stdout, stderr = self.run(space, env={"LD_PRELOAD": shim, "QUORVEX_FAULT_LOG": log})
+            if status != 0:
+                raise SystemExit("the counting run failed (status %s): %s%s" % (status, stdout, stderr))
+            with open(log, "rb") as f:
+                lines = f.read().decode("utf-8", "replace").splitlines()
+            runs.append([tuple(line.split("\t", 3)) for line in lines])
+        calls = [(int(index), name, int(size), path) for index, name, size, path in runs[0]]
+        if [(name, size) for _, name, size, _ in runs[0]] != [(name, size) for _, name, size, _ in runs[1]]:
+            raise SystemExit("two runs of the same command made different calls: the counting is not repeatable")
+        if [call[0] for call in calls] != list(range(1, len(calls) + 1)):
             raise SystemExit("the call log is not numbered 1, 2, 3, ...")
-        again = os.path.join(self.root, "again.log")
-        self.run(env={"LD_PRELOAD": shim, "QUORVEX_FAULT_LOG": again}, clean=True)
-        with open(log, "rb") as a, open(again, "rb") as b:
-            if a.read() != b.read():
-                raise SystemExit("two runs of the same command made different calls: the counting is not repeatable")
-        os.remove(again)
+        for _, name, _, path in calls:
+            if name not in ERRORS:
+                raise SystemExit("the call %s (%s) has no errors listed in ERRORS" % (name, path))
         return calls
 
-    def shown(self, path):
-        """A path of the log, short: the mirror under the output as "DEST:", the rest
-        relative to the work folder."""
-        if path.startswith(self.mirror):
-            return DEST + ":" + path[len(self.mirror):]
-        return os.path.relpath(path, self.work) if path.startswith("/") else path
-
-    def fault_env(self, shim, index, action):
-        report = os.path.join(self.root, "report")
+    def shim_fault(self, space, case, shim, index, name, action):
+        """Runs with the fault at the call; checks that it hit that call."""
+        report = os.path.join(space.root, "report")
         if os.path.exists(report):
             os.remove(report)
-        return report, {"LD_PRELOAD": shim, "QUORVEX_FAULT_AT": str(index), "QUORVEX_FAULT_ACTION": action,
-                        "QUORVEX_FAULT_REPORT": report}
-
-    def check_report(self, case, report, index, name):
+        result = self.run(space, env={"LD_PRELOAD": shim, "QUORVEX_FAULT_AT": str(index),
+                                      "QUORVEX_FAULT_ACTION": action, "QUORVEX_FAULT_REPORT": report})
         try:
             with open(report) as f:
                 hit = f.read().split()
         except FileNotFoundError:
             hit = []
         if hit != [str(index), name]:
-            self.failures.add(case, "the fault did not hit the call it aimed at: %s" % hit)
+            self.fail(case, "the fault did not hit the call it aimed at: %s" % hit)
+        return result
 
     def failed_calls(self, shim):
+        """Every call with every error it can meet. Returns (calls, faults)."""
         calls = self.call_list(shim)
-        covered = 0
+        cases = []
         for index, name, size, path in calls:
             for action in ERRORS[name]:
-                if action.startswith("short") and size < 2:
-                    continue
-                case = "call %d %s %s -> %s" % (index, name, self.shown(path), action)
-                report, env = self.fault_env(shim, index, action)
-                status, stdout, stderr = self.run(env=env, clean=True)
-                self.check_report(case, report, index, name)
-                whole = self.check_failed_call(case, action, status, stdout, stderr)
-                self.check_rerun(case, whole, set())
-                covered += 1
-        return len(calls), covered
+                if not (action.startswith("short") and size < 2):
+                    cases.append((index, name, path, action))
+
+        def case(space, index, name, path, action):
+            title = "call %d %s %s -> %s" % (index, name, space.shown(path), action)
+            status, stdout, stderr = self.shim_fault(space, title, shim, index, name, action)
+            reason = None if action == "short" else os.strerror(getattr(errno, action.split("+")[-1]))
+            whole = self.check_failed_call(space, title, reason, status, stdout, stderr)
+            self.check_rerun(space, title, whole, set())
+
+        self.each([lambda space, c=c: case(space, *c) for c in cases])
+        return len(calls), len(cases)
 
     def kills(self, shim):
-        calls = self.call_list(shim)
-        points = 0
-        for index, name, _, path in calls:
-            if name not in CHANGING_CALLS:
-                continue
-            case = "kill before call %d %s %s" % (index, name, self.shown(path))
-            report, env = self.fault_env(shim, index, "kill")
-            status, stdout, stderr = self.run(env=env, clean=True)
-            self.check_report(case, report, index, name)
-            whole, torn = self.check_killed(case, status, stdout, stderr)
-            self.check_rerun(case, whole, torn)
-            points += 1
-        for position in self.byte_kill_points():
-            case = "kill after %d bytes of records" % position
-            status, stdout, stderr = self.run(env={"LD_PRELOAD": shim, "QUORVEX_FAULT_KILL_MBOX_BYTES": str(position)},
-                                              clean=True)
-            whole, torn = self.check_killed(case, status, stdout, stderr, position)
-            self.check_rerun(case, whole, torn)
-            points += 1
-        return points
+        """SIGKILL before every call that changes the disk, and at the chosen bytes.
+        Returns the number of kill points."""
+        calls = [call for call in self.call_list(shim) if call[1] in CHANGING_CALLS]
 
-    def hook_kills(self):
-        """Kills through the write hook: before every write to an mbox or a journal,
-        then at the chosen bytes. Returns (write points, byte points)."""
-        writes = 0
-        while True:
-            case = "kill through the write hook before write %d" % (writes + 1)
-            status, stdout, stderr = self.run(env={"QUORVEX_TEST_KILL_AT_WRITE": str(writes + 1)},
-                                              program=self.killable, clean=True)
-            if status == 0 or writes > 1000:
-                # Past the last write: the run is whole. Every record takes a write at least.
-                if status != 0 or writes < len(MESSAGES) or "Converted %d of" % len(MESSAGES) not in stdout:
-                    self.failures.add(case, "not killed, and not a whole run after %d writes (status %s): %s%s"
-                                      % (writes, status, stdout, stderr))
-                break
-            whole, torn = self.check_killed(case, self.killed_status(status), stdout, stderr)
-            self.check_rerun(case, whole, torn)
-            writes += 1
-        points = 0
-        for position in self.byte_kill_points():
-            case = "kill through the write hook after %d bytes of records" % position
-            status, stdout, stderr = self.run(env={"QUORVEX_TEST_KILL_AT": str(position)}, program=self.killable,
-                                              clean=True)
-            whole, torn = self.check_killed(case, self.killed_status(status), stdout, stderr, position)
-            self.check_rerun(case, whole, torn)
-            points += 1
-        return writes, points
+        def at_call(space, index, name, path):
+            title = "kill before call %d %s %s" % (index, name, space.shown(path))
+            status, stdout, stderr = self.shim_fault(space, title, shim, index, name, "kill")
+            whole, torn = self.check_killed(space, title, status, stdout, stderr)
+            self.check_rerun(space, title, whole, torn)
 
-    def killed_status(self, status):
-        """TerminateProcess(process, 9) under Wine shows as exit status 9."""
-        return -9 if self.runner and status == 9 else status
+        def at_byte(space, position):
+            title = "kill after %d bytes of records" % position
+            status, stdout, stderr = self.run(space, env={"LD_PRELOAD": shim,
+                                                          "QUORVEX_FAULT_KILL_MBOX_BYTES": str(position)})
+            whole, torn = self.check_killed(space, title, status, stdout, stderr, position)
+            self.check_rerun(space, title, whole, torn)
+
+        positions = self.byte_kill_points()
+        self.each([lambda space, c=c: at_call(space, *c[:2], c[3]) for c in calls]
+                  + [lambda space, p=p: at_byte(space, p) for p in positions])
+        return len(calls) + len(positions)
+
+    def hook_faults(self, hooked, write_failure_reason):
+        """Through the write hook: a kill before every write to an mbox or a journal
+        and at the chosen bytes; every such write failed, at once and after a short
+        write. Returns (writes of a run, kill points, failed writes)."""
+        space = self.spaces[0]
+        count_file = os.path.join(space.root, "writes")
+        status, stdout, stderr = self.run(space, env={"QUORVEX_TEST_WRITE_COUNT": count_file}, program=hooked)
+        with open(count_file) as f:
+            writes = int(f.read())
+        if status != 0 or writes < len(MESSAGES):
+            raise SystemExit("the counting run: status %s, %d writes for %d records: %s%s"
+                             % (status, writes, len(MESSAGES), stdout, stderr))
+
+        def kill(space, variable, value, title, mbox_bytes=None):
+            status, stdout, stderr = self.run(space, env={variable: str(value)}, program=hooked)
+            whole, torn = self.check_killed(space, title, status, stdout, stderr, mbox_bytes)
+            self.check_rerun(space, title, whole, torn)
+
+        def failed(space, variable, write, shape):
+            title = "write %d through the write hook %s" % (write, shape)
+            status, stdout, stderr = self.run(space, env={variable: str(write)}, program=hooked)
+            whole = self.check_failed_call(space, title, write_failure_reason, status, stdout, stderr)
+            if status == 0:
+                self.fail(title, "the failed write was not reported")
+            self.check_rerun(space, title, whole, set())
+
+        positions = self.byte_kill_points()
+        shapes = (("QUORVEX_TEST_FAIL_AT_WRITE", "failed"), ("QUORVEX_TEST_SHORT_FAIL_AT_WRITE", "short, then failed"))
+        self.each([lambda space, w=w: kill(space, "QUORVEX_TEST_KILL_AT_WRITE", w,
+                                           "kill through the write hook before write %d" % w)
+                   for w in range(1, writes + 1)]
+                  + [lambda space, p=p: kill(space, "QUORVEX_TEST_KILL_AT", p,
+                                             "kill through the write hook after %d bytes of records" % p, p)
+                     for p in positions]
+                  + [lambda space, w=w, v=v, t=t: failed(space, v, w, t)
+                     for w in range(1, writes + 1) for v, t in shapes])
+        return writes, writes + len(positions), writes * len(shapes)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("mode", choices=["calls", "kills", "hook-kills"])
+    parser.add_argument("mode", choices=["calls", "kills", "hook"])
     parser.add_argument("cli")
-    parser.add_argument("helper", help="the shim (calls, kills) or the killable program (hook-kills)")
+    parser.add_argument("helper", help="the shim (calls, kills) or the program with the fault hook (hook)")
     parser.add_argument("--wine", action="store_true", help="run the programs under Wine")
+    parser.add_argument("--write-failure-reason", default=os.strerror(errno.EIO),
+                        help="the reason the program gives for a write that moved no byte (hook)")
+    parser.add_argument("--jobs", type=int, default=1, help="cases run at a time")
     options = parser.parse_args()
     started = time.monotonic()
-    runner = ["wine"] if options.wine else []
-    suite = Suite(os.path.abspath(options.cli), runner,
-                  os.path.abspath(options.helper) if options.mode == "hook-kills" else None)
+    helper = os.path.abspath(options.helper)
+    suite = Suite(os.path.abspath(options.cli), ["wine"] if options.wine else [], options.jobs)
     try:
         suite.learn_records()
-        shim = os.path.abspath(options.helper)
         if options.mode == "calls":
-            calls, covered = suite.failed_calls(shim)
-            summary = "%d failed calls (%d calls of a run, each with every error it can meet), 0 kill points" % (
-                covered, calls)
+            calls, faults = suite.failed_calls(helper)
+            summary = "0 kill points, %d failed calls (%d calls of a run, each with every error it can meet)" % (
+                faults, calls)
         elif options.mode == "kills":
-            summary = "%d kill points, 0 failed calls" % suite.kills(shim)
+            summary = "%d kill points, 0 failed calls" % suite.kills(helper)
         else:
-            writes, points = suite.hook_kills()
-            summary = "%d kill points through the write hook%s (%d before a write, %d at bytes of records), " \
-                "0 failed calls" % (writes + points, " under Wine" if options.wine else "", writes, points)
+            writes, points, failed = suite.hook_faults(helper, options.write_failure_reason)
+            summary = "%d kill points (%d before a write, %d at bytes of records), %d failed writes, " \
+                "through the write hook%s" % (points, writes, points - writes, failed,
+                                              " under Wine" if options.wine else "")
     finally:
         suite.close()
-    for failure in suite.failures.items:
+    for failure in suite.failures:
         print("FAIL:", failure)
     print("fault suite (%s): %s; %d runs in %.1f s: %s"
           % (options.mode, summary, suite.runs, time.monotonic() - started,
-             "%d failures" % len(suite.failures.items) if suite.failures.items else "passed"))
-    return 1 if suite.failures.items else 0
+             "%d failures" % len(suite.failures) if suite.failures else "passed"))
+    return 1 if suite.failures else 0
 
 
 if __name__ == "__main__":
