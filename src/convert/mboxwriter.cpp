@@ -372,10 +372,14 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             open->file = platform::OpenAppendFile(mboxPath);
             m_open = std::move(open);
         }
+    } catch (const platform::SystemError &error) {
+        m_open.reset();
+        throw openFailure(error.what());
+    }
+    try {
         if (!lockOrStop(*m_open->file, options))
             return AppendOutcome::Stopped;
     } catch (const platform::SystemError &error) {
-        m_open.reset();
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
             throw openFailure("Another program has kept it locked for " + seconds(options.lockTimeout));
         throw openFailure(error.what());

@@ -320,6 +320,20 @@ bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
     return ::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &info, sizeof info) != FALSE;
 }
 
+// Refuses, for a file opened with FILE_FLAG_OPEN_REPARSE_POINT, what is no file on a
+// disk, a link or junction (never followed), and a folder.
+void requireOwnFile(HANDLE handle)
+{
+    requireDiskFile(handle);
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
+        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
+}
+
 std::atomic<bool> g_stopRequested{false};
 
 BOOL WINAPI onConsoleControl(DWORD event)
@@ -432,14 +446,7 @@ std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
         throwOpenFailure(widePath);
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     return std::make_unique<Win32JournalFile>(file.release(), path);
 }
 
@@ -456,14 +463,7 @@ std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t li
         ::SetLastError(code);
         throwOpenFailure(widePath);
     }
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {

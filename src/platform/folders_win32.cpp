@@ -82,16 +82,6 @@ PathLook LookAtPath(const std::string &path)
             FolderId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
 }
 
-std::optional<FolderId> IdentifyFolder(const std::string &path)
-{
-    try {
-        const PathLook look = LookAtPath(path);
-        if (look.kind == PathLook::Kind::Folder)
-            return look.id;
-    } catch (const SystemError &) {
-    }
-    return std::nullopt;
-}
 
 // FindExInfoBasic leaves out the 8.3 names, which nobody here needs, and
 // FIND_FIRST_EX_LARGE_FETCH asks for the entries in larger batches. The entry's
