@@ -1,26 +1,29 @@
 #!/usr/bin/env python3
 """Fault injection for quorvex-cli: every file-system call of a small run failed in
-turn, and the program killed at every call that changes the disk and at chosen bytes
-of its records, each run followed by the same command again without the fault.
+turn, and the program killed at every call that changes the disk, half-way through
+every write and at chosen bytes of its records, each run followed by the same
+command again without the fault.
 
-    fault_suite.py calls CLI SHIM          each call failed with each error it can meet
-    fault_suite.py kills CLI SHIM          SIGKILL at calls and at bytes of the records
+    fault_suite.py calls CLI SHIM [--sync] each call failed with each error it can meet
+    fault_suite.py kills CLI SHIM          SIGKILL at calls, inside writes and at bytes
+                                           of the records
     fault_suite.py hook CLI HOOKED [--wine] [--write-failure-reason TEXT] [--jobs N]
                                            the same through the platform layer's
                                            write hook (HOOKED: the CLI's own sources
                                            with faulthook.cpp; under Wine its kill is
                                            TerminateProcess): a kill before every
-                                           write and at the chosen bytes, and every
-                                           write failed, at once and after a short one
+                                           write and at the chosen bytes, every write
+                                           failed, at once and after a short one, and
+                                           with --sync every forced write to the disk
 
 SHIM is the LD_PRELOAD library of faultshim.c. The run is
-`quorvex-cli --keep-going -o out src` in a work folder, over a tree of seven messages
-in three folders: CR LF and LF-only ones, bodies with empty lines followed by "From "
-text (one line shaped exactly like a separator), one message ending with an empty
-line, one without a final line break, one whose record takes more than one write.
---jobs runs that many cases at a time, each in a work folder of its own. The record of each message is learned first by
-converting it alone; a clean run must give, in each mbox, the records of its folder's
-messages in order.
+`quorvex-cli --keep-going [--sync] -o out src` in a work folder, over a tree of
+seven messages in three folders: CR LF and LF-only ones, bodies with empty lines
+followed by "From " text (one line shaped exactly like a separator), one message
+ending with an empty line, one without a final line break, one whose record takes
+more than one write. The record of each message is learned first by converting it
+alone; a clean run must give, in each mbox, the records of its folder's messages in
+order. --jobs runs that many cases at a time, each in a work folder of its own.
 
 What every run must leave, checked byte for byte:
   after a failed call: each mbox is whole records only, each a copy of one of its
@@ -108,7 +111,8 @@ ERRORS = {
     "getcwd": ["EACCES", "EIO"],
 }
 # Calls after which the disk holds something new: a kill before each of them.
-CHANGING_CALLS = {"open+create", "write", "writev", "pwrite", "ftruncate", "mkdir", "unlink", "rename"}
+WRITE_CALLS = {"write", "writev", "pwrite"}
+CHANGING_CALLS = WRITE_CALLS | {"open+create", "ftruncate", "mkdir", "unlink", "rename"}
 
 SOURCE, DEST = "src", "out"
 RUN_TIMEOUT = 60
@@ -196,8 +200,9 @@ class Workspace:
 
 
 class Suite:
-    def __init__(self, cli, runner=(), jobs=1):
+    def __init__(self, cli, runner=(), jobs=1, sync=False):
         self.cli = cli
+        self.arguments = ["--keep-going"] + (["--sync"] if sync else []) + ["-o", DEST, SOURCE]
         self.runner = list(runner)
         self.base = work_base()
         self.spaces = [Workspace(self.base, number) for number in range(max(1, jobs))]
@@ -214,7 +219,7 @@ class Suite:
             self.failures.append("%s: %s" % (case, text))
 
     def run(self, space, env=None, program=None, args=None, clean=True):
-        command = self.runner + [program or self.cli] + (args or ["--keep-going", "-o", DEST, SOURCE])
+        command = self.runner + [program or self.cli] + (args or self.arguments)
         with self.lock:
             self.runs += 1
         return space.run(command, env or {}, clean)
@@ -470,13 +475,18 @@ class Suite:
         return len(calls), len(cases)
 
     def kills(self, shim):
-        """SIGKILL before every call that changes the disk, and at the chosen bytes.
-        Returns the number of kill points."""
-        calls = [call for call in self.call_list(shim) if call[1] in CHANGING_CALLS]
+        """SIGKILL before every call that changes the disk, in the middle of every
+        write (half of it written), and at the chosen bytes. Returns the number of
+        kill points."""
+        listed = self.call_list(shim)
+        calls = [(index, name, path, "kill") for index, name, _, path in listed if name in CHANGING_CALLS]
+        calls += [(index, name, path, "short+kill") for index, name, size, path in listed
+                  if name in WRITE_CALLS and size >= 2]
 
-        def at_call(space, index, name, path):
-            title = "kill before call %d %s %s" % (index, name, space.shown(path))
-            status, stdout, stderr = self.shim_fault(space, title, shim, index, name, "kill")
+        def at_call(space, index, name, path, action):
+            title = "%s %d %s %s" % ("kill before call" if action == "kill" else "kill half-way through call",
+                                     index, name, space.shown(path))
+            status, stdout, stderr = self.shim_fault(space, title, shim, index, name, action)
             whole, torn = self.check_killed(space, title, status, stdout, stderr)
             self.check_rerun(space, title, whole, torn)
 
@@ -488,34 +498,40 @@ class Suite:
             self.check_rerun(space, title, whole, torn)
 
         positions = self.byte_kill_points()
-        self.each([lambda space, c=c: at_call(space, *c[:2], c[3]) for c in calls]
+        self.each([lambda space, c=c: at_call(space, *c) for c in calls]
                   + [lambda space, p=p: at_byte(space, p) for p in positions])
         return len(calls) + len(positions)
 
     def hook_faults(self, hooked, write_failure_reason):
         """Through the write hook: a kill before every write to an mbox or a journal
         and at the chosen bytes; every such write failed, at once and after a short
-        write. Returns (writes of a run, kill points, failed writes)."""
+        write; with --sync, every forced write to the disk failed. Returns (writes of
+        a run, kill points, failed writes and syncs)."""
         space = self.spaces[0]
         count_file = os.path.join(space.root, "writes")
-        status, stdout, stderr = self.run(space, env={"QUORVEX_TEST_WRITE_COUNT": count_file}, program=hooked)
-        with open(count_file) as f:
-            writes = int(f.read())
-        if status != 0 or writes < len(MESSAGES):
-            raise SystemExit("the counting run: status %s, %d writes for %d records: %s%s"
-                             % (status, writes, len(MESSAGES), stdout, stderr))
+        counts = []
+        for sync in ([], ["--sync"]):
+            status, stdout, stderr = self.run(space, env={"QUORVEX_TEST_WRITE_COUNT": count_file}, program=hooked,
+                                              args=["--keep-going"] + sync + ["-o", DEST, SOURCE])
+            with open(count_file) as f:
+                counts.append([int(number) for number in f.read().split()])
+            if status != 0:
+                raise SystemExit("the counting run: status %s: %s%s" % (status, stdout, stderr))
+        (writes, _), (_, syncs) = counts
+        if writes < len(MESSAGES) or syncs < len(MESSAGES):
+            raise SystemExit("the counting runs: %d writes and %d forced writes for %d records"
+                             % (writes, syncs, len(MESSAGES)))
 
         def kill(space, variable, value, title, mbox_bytes=None):
             status, stdout, stderr = self.run(space, env={variable: str(value)}, program=hooked)
             whole, torn = self.check_killed(space, title, status, stdout, stderr, mbox_bytes)
             self.check_rerun(space, title, whole, torn)
 
-        def failed(space, variable, write, shape):
-            title = "write %d through the write hook %s" % (write, shape)
-            status, stdout, stderr = self.run(space, env={variable: str(write)}, program=hooked)
-            whole = self.check_failed_call(space, title, write_failure_reason, status, stdout, stderr)
+        def failed(space, variable, number, title, reason, args=None):
+            status, stdout, stderr = self.run(space, env={variable: str(number)}, program=hooked, args=args)
+            whole = self.check_failed_call(space, title, reason, status, stdout, stderr)
             if status == 0:
-                self.fail(title, "the failed write was not reported")
+                self.fail(title, "the failure was not reported")
             self.check_rerun(space, title, whole, set())
 
         positions = self.byte_kill_points()
@@ -526,9 +542,14 @@ class Suite:
                   + [lambda space, p=p: kill(space, "QUORVEX_TEST_KILL_AT", p,
                                              "kill through the write hook after %d bytes of records" % p, p)
                      for p in positions]
-                  + [lambda space, w=w, v=v, t=t: failed(space, v, w, t)
-                     for w in range(1, writes + 1) for v, t in shapes])
-        return writes, writes + len(positions), writes * len(shapes)
+                  + [lambda space, w=w, v=v, t=t: failed(space, v, w, "write %d through the write hook %s" % (w, t),
+                                                         write_failure_reason)
+                     for w in range(1, writes + 1) for v, t in shapes]
+                  + [lambda space, n=n: failed(space, "QUORVEX_TEST_FAIL_SYNC", n,
+                                               "forced write %d to the disk (--sync) through the write hook failed" % n,
+                                               os.strerror(errno.EIO), ["--keep-going", "--sync", "-o", DEST, SOURCE])
+                     for n in range(1, syncs + 1)])
+        return writes, writes + len(positions), writes * len(shapes) + syncs
 
 
 def main():
@@ -540,10 +561,12 @@ def main():
     parser.add_argument("--write-failure-reason", default=os.strerror(errno.EIO),
                         help="the reason the program gives for a write that moved no byte (hook)")
     parser.add_argument("--jobs", type=int, default=1, help="cases run at a time")
+    parser.add_argument("--sync", action="store_true", help="quorvex-cli --sync (calls, kills)")
     options = parser.parse_args()
     started = time.monotonic()
     helper = os.path.abspath(options.helper)
-    suite = Suite(os.path.abspath(options.cli), ["wine"] if options.wine else [], options.jobs)
+    suite = Suite(os.path.abspath(options.cli), ["wine"] if options.wine else [], options.jobs,
+                  options.sync and options.mode != "hook")
     try:
         suite.learn_records()
         if options.mode == "calls":
@@ -554,15 +577,15 @@ def main():
             summary = "%d kill points, 0 failed calls" % suite.kills(helper)
         else:
             writes, points, failed = suite.hook_faults(helper, options.write_failure_reason)
-            summary = "%d kill points (%d before a write, %d at bytes of records), %d failed writes, " \
+            summary = "%d kill points (%d before a write, %d at bytes of records), %d failed writes and syncs, " \
                 "through the write hook%s" % (points, writes, points - writes, failed,
                                               " under Wine" if options.wine else "")
     finally:
         suite.close()
     for failure in suite.failures:
         print("FAIL:", failure)
-    print("fault suite (%s): %s; %d runs in %.1f s: %s"
-          % (options.mode, summary, suite.runs, time.monotonic() - started,
+    print("fault suite (%s%s): %s; %d runs in %.1f s: %s"
+          % (options.mode, " --sync" if options.sync and options.mode != "hook" else "", summary, suite.runs, time.monotonic() - started,
              "%d failures" % len(suite.failures) if suite.failures else "passed"))
     return 1 if suite.failures else 0
 

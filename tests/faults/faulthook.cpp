@@ -15,8 +15,10 @@
 //                                   the N-th write moves half its bytes and the write
 //                                   after it none: a failure after part of a record
 //                                   is in the file, as when a disk fills up
-//   QUORVEX_TEST_WRITE_COUNT=FILE   the number of writes goes to FILE when the
-//                                   program ends normally
+//   QUORVEX_TEST_FAIL_SYNC=N        the N-th forced write to the disk of an mbox or a
+//                                   journal file (--sync) fails with an I/O error
+//   QUORVEX_TEST_WRITE_COUNT=FILE   the numbers of writes and of forced writes go to
+//                                   FILE when the program ends normally
 
 #include "platform/filesystem.h"
 
@@ -43,6 +45,8 @@ std::uint64_t g_killAtWrite = kNever;
 std::uint64_t g_failAtWrite = kNever;
 std::uint64_t g_shortFailAtWrite = kNever;
 std::uint64_t g_writes = 0; // calls of limit: writes begun
+std::uint64_t g_failSync = kNever;
+std::uint64_t g_syncs = 0;
 
 [[noreturn]] void endNow()
 {
@@ -87,7 +91,12 @@ void written(const std::string &path, std::size_t count)
         endNow();
 }
 
-const quorvex::platform::testing::WriteHook kFaultHook{limit, written};
+bool failSync(const std::string &)
+{
+    return ++g_syncs == g_failSync;
+}
+
+const quorvex::platform::faults::WriteHook kFaultHook{limit, written, failSync};
 
 std::uint64_t numberFromEnvironment(const char *name)
 {
@@ -104,18 +113,20 @@ struct Installation final {
         g_killAtWrite = numberFromEnvironment("QUORVEX_TEST_KILL_AT_WRITE");
         g_failAtWrite = numberFromEnvironment("QUORVEX_TEST_FAIL_AT_WRITE");
         g_shortFailAtWrite = numberFromEnvironment("QUORVEX_TEST_SHORT_FAIL_AT_WRITE");
+        g_failSync = numberFromEnvironment("QUORVEX_TEST_FAIL_SYNC");
         const char *countFile = std::getenv("QUORVEX_TEST_WRITE_COUNT");
         m_countFile = countFile ? countFile : "";
-        quorvex::platform::testing::SetWriteHook(&kFaultHook);
+        quorvex::platform::faults::SetWriteHook(&kFaultHook);
     }
 
     ~Installation()
     {
-        quorvex::platform::testing::SetWriteHook(nullptr);
+        quorvex::platform::faults::SetWriteHook(nullptr);
         if (m_countFile.empty())
             return;
         if (std::FILE *file = std::fopen(m_countFile.c_str(), "w")) {
-            std::fprintf(file, "%llu\n", static_cast<unsigned long long>(g_writes));
+            std::fprintf(file, "%llu %llu\n", static_cast<unsigned long long>(g_writes),
+                         static_cast<unsigned long long>(g_syncs));
             std::fclose(file);
         }
     }

@@ -21,6 +21,8 @@
  *                                short+ERRNO: that, and the next read or write of
  *                                  the same file fails with ERRNO (how a disk that
  *                                  fills up in the middle of a write answers);
+ *                                short+kill: a write moves half its bytes, then
+ *                                  SIGKILL (a write torn where the system may tear it);
  *                                kill: SIGKILL before the call is made
  *   QUORVEX_FAULT_REPORT=FILE  when the fault is applied, "INDEX<TAB>NAME" goes there
  *                              (the suite checks it hit the call it aimed at)
@@ -60,6 +62,8 @@ static long g_count;             /* counted calls so far */
 static long g_faultAt = -1;
 static int g_faultAction = ACTION_NONE;
 static int g_thenError;          /* short+ERRNO: the ERRNO */
+static int g_thenKill;           /* short+kill */
+static int g_killAfterWrite;     /* the write under way is the short one of short+kill */
 static int g_pendingError;       /* due at the next read or write of g_pendingFd */
 static int g_pendingFd = -1;
 static int g_logFd = -1;
@@ -129,6 +133,10 @@ static void configure(void)
             g_faultAction = ACTION_SHORT;
         else if (strcmp(action, "kill") == 0)
             g_faultAction = ACTION_KILL;
+        else if (strcmp(action, "short+kill") == 0) {
+            g_faultAction = ACTION_SHORT;
+            g_thenKill = 1;
+        }
         else if (strncmp(action, "short+", 6) == 0)
             error = action + 6;
         for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
@@ -260,6 +268,8 @@ static int enterTransfer(const char *name, int fd, size_t size)
     if (action == ACTION_SHORT && g_thenError) {
         g_pendingError = g_thenError;
         g_pendingFd = fd;
+    } else if (action == ACTION_SHORT && g_thenKill) {
+        g_killAfterWrite = 1;
     } else if (due) {
         g_pendingError = 0;
         return due;
@@ -296,11 +306,12 @@ static size_t mboxAllowance(int fd, size_t size, int *killAfter)
     return size;
 }
 
-static void mboxWritten(int fd, ssize_t done, int killAfter)
+/* After every write: the bytes counted, and a kill when one is due. */
+static void afterWrite(int fd, ssize_t done, int killAfter)
 {
     if (done > 0 && g_killBytes >= 0 && endsWithMbox(pathOf(fd)))
         g_mboxBytes += done;
-    if (killAfter && g_mboxBytes >= g_killBytes)
+    if ((killAfter && g_mboxBytes >= g_killBytes) || g_killAfterWrite)
         dieNow();
 }
 
@@ -416,7 +427,7 @@ ssize_t write(int fd, const void *data, size_t size)
     int killAfter;
     size = mboxAllowance(fd, size, &killAfter);
     const ssize_t done = RESOLVE(write)(fd, data, size);
-    mboxWritten(fd, done, killAfter);
+    afterWrite(fd, done, killAfter);
     return done;
 }
 
@@ -430,7 +441,7 @@ static ssize_t pwriteCommon(int fd, const void *data, size_t size, off64_t offse
     int killAfter;
     size = mboxAllowance(fd, size, &killAfter);
     const ssize_t done = large ? RESOLVE(pwrite64)(fd, data, size, offset) : RESOLVE(pwrite)(fd, data, size, (off_t)offset);
-    mboxWritten(fd, done, killAfter);
+    afterWrite(fd, done, killAfter);
     return done;
 }
 
@@ -459,7 +470,7 @@ ssize_t writev(int fd, const struct iovec *vectors, int count)
     want = mboxAllowance(fd, want, &killAfter);
     if (want == total) {
         const ssize_t done = RESOLVE(writev)(fd, vectors, count);
-        mboxWritten(fd, done, killAfter);
+        afterWrite(fd, done, killAfter);
         return done;
     }
     /* Fewer bytes than the vectors hold: the same vectors, cut after want bytes. */
@@ -473,7 +484,7 @@ ssize_t writev(int fd, const struct iovec *vectors, int count)
         want -= take;
     }
     const ssize_t done = used == 0 ? 0 : RESOLVE(writev)(fd, cut, used);
-    mboxWritten(fd, done, killAfter);
+    afterWrite(fd, done, killAfter);
     return done;
 }
 
