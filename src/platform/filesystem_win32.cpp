@@ -127,30 +127,21 @@ public:
     }
     ~Win32AppendFile() override { Unlock(); }
 
-    void Lock(std::chrono::milliseconds timeout) override
+    // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
+    // synchronous handle: one attempt here, polled by Lock.
+    bool TryLock() override
     {
         if (m_locked)
-            return;
-        // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
-        // synchronous handle, so ask again and again until the time is up.
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto pause = std::chrono::milliseconds(1);
-        for (;;) {
-            OVERLAPPED at{};
-            if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                             &at)) {
-                m_locked = true;
-                return;
-            }
-            const DWORD code = ::GetLastError();
-            if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
-                throw ErrorFromCode(code);
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                throw SystemError(SystemError::Kind::LockTimeout, "The file is locked by another program");
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            return true;
+        OVERLAPPED at{};
+        if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+            m_locked = true;
+            return true;
         }
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+            return false;
+        throw ErrorFromCode(code);
     }
 
     void Unlock() noexcept override
