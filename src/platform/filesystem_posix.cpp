@@ -177,11 +177,10 @@ public:
     // Open-file-description locks where the system has them: like the fcntl record
     // locks that mail delivery agents take (and conflicting with them), but owned by
     // this open file, so that no other close in the process can drop them. Polled
-    // rather than waited on with F_SETLKW, which could only be bounded with alarm().
-    void Lock(std::chrono::milliseconds timeout) override
+    // (see Lock) rather than waited on with F_SETLKW, which could only be bounded
+    // with alarm().
+    bool TryLock() override
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto pause = std::chrono::milliseconds(1);
         for (;;) {
             struct flock lock {};
             lock.l_type = F_WRLCK;
@@ -190,17 +189,13 @@ public:
             lock.l_len = 0; // the whole file, however long it grows
             if (::fcntl(m_fd.get(), kSetLock, &lock) == 0) {
                 m_locked = true;
-                return;
+                return true;
             }
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EACCES)
-                throw errorFor(errno);
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                throw SystemError(SystemError::Kind::LockTimeout, "Another program keeps the file locked");
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            if (errno == EAGAIN || errno == EACCES)
+                return false;
+            throw errorFor(errno);
         }
     }
 
