@@ -108,6 +108,11 @@ public:
     // The identity of the open file, learned at open.
     virtual FileIdentity Identity() const = 0;
 
+    // Whether the file has lost its name since it was opened (removed by another
+    // program; records written to it now would be lost with it). Windows keeps an
+    // open mbox from being removed, so there the answer is always no.
+    virtual bool Removed() = 0;
+
     AppendFile() = default;
     AppendFile(const AppendFile &) = delete;
     AppendFile &operator=(const AppendFile &) = delete;
@@ -153,22 +158,25 @@ bool RemoveFileIfUnused(const std::string &path);
 // whose file systems journal their own metadata).
 void SyncFolder(const std::string &folder);
 
-namespace testing {
+namespace faults {
 
 // For fault-injection tests only; the programs never set it. Before each write to a
 // file opened by OpenAppendFile or OpenJournalFile, limit(path, size) says how many
 // of the size bytes may go out (fewer makes a short write; the rest follows in the
 // next write, after another call); after it, written(path, count) is told how many
-// did. So a test can end the process at an exact byte of a record.
+// did. So a test can end the process at an exact byte of a record. failSync, when
+// set, is asked before each forced write to the disk of such a file, and makes it
+// fail with an I/O error when it says so.
 struct WriteHook {
     std::size_t (*limit)(const std::string &path, std::size_t size);
     void (*written)(const std::string &path, std::size_t count);
+    bool (*failSync)(const std::string &path) = nullptr;
 };
 
 // hook must outlive its use; nullptr takes it away.
 void SetWriteHook(const WriteHook *hook) noexcept;
 
-} // namespace testing
+} // namespace faults
 
 // Makes the folder and every missing level above it (the behaviour of
 // MakeSureDirectoryPathExists). Returns nothing on success, else the system's reason

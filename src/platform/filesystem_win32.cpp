@@ -68,7 +68,7 @@ void requireDiskFile(HANDLE handle)
 // At most this much per ReadFile/WriteFile call (their counts are 32-bit).
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-std::atomic<const testing::WriteHook *> g_writeHook{nullptr};
+std::atomic<const faults::WriteHook *> g_writeHook{nullptr};
 
 // Writes size bytes at offset (all ones: at the end of the file, the documented
 // "append" position of WriteFile), through the test hook when one is set.
@@ -77,7 +77,7 @@ void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const
     const bool atEnd = offset == ~std::uint64_t(0);
     while (size > 0) {
         std::size_t chunk = std::min(size, kMaxTransfer);
-        const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+        const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
         if (hook)
             chunk = std::min(chunk, hook->limit(path, chunk));
         DWORD written = 0;
@@ -97,6 +97,15 @@ void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const
         if (!atEnd)
             offset += written;
     }
+}
+
+void flushToDisk(HANDLE handle, const std::string &path)
+{
+    const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+    if (hook && hook->failSync && hook->failSync(path))
+        throw ErrorFromCode(ERROR_IO_DEVICE);
+    if (!::FlushFileBuffers(handle))
+        throw LastError();
 }
 
 FileIdentity identityOf(HANDLE handle)
@@ -231,13 +240,12 @@ public:
             Sync();
     }
 
-    void Sync() override
-    {
-        if (!::FlushFileBuffers(m_handle.get()))
-            throw LastError();
-    }
+    void Sync() override { flushToDisk(m_handle.get(), m_path); }
 
     FileIdentity Identity() const override { return m_identity; }
+
+    // Opened without FILE_SHARE_DELETE: nobody can remove it while it is open.
+    bool Removed() override { return false; }
 
 private:
     static constexpr std::size_t kBufferSize = std::size_t(4) << 20;
@@ -265,11 +273,7 @@ public:
     // without FILE_SHARE_DELETE), so the file at the path is always this one.
     void Rewrite(std::string_view bytes) override { writeAt(m_handle.get(), m_path, 0, bytes.data(), bytes.size()); }
 
-    void Sync() override
-    {
-        if (!::FlushFileBuffers(m_handle.get()))
-            throw LastError();
-    }
+    void Sync() override { flushToDisk(m_handle.get(), m_path); }
 
 private:
     Handle m_handle;
@@ -314,6 +318,20 @@ bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
     info.StructureVersion = 1;
     info.StructureSize = sizeof info;
     return ::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &info, sizeof info) != FALSE;
+}
+
+// Refuses, for a file opened with FILE_FLAG_OPEN_REPARSE_POINT, what is no file on a
+// disk, a link or junction (never followed), and a folder.
+void requireOwnFile(HANDLE handle)
+{
+    requireDiskFile(handle);
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
+        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
 }
 
 std::atomic<bool> g_stopRequested{false};
@@ -428,14 +446,7 @@ std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
         throwOpenFailure(widePath);
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     return std::make_unique<Win32JournalFile>(file.release(), path);
 }
 
@@ -452,14 +463,7 @@ std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t li
         ::SetLastError(code);
         throwOpenFailure(widePath);
     }
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {
@@ -493,14 +497,14 @@ void SyncFolder(const std::string &)
     // NTFS and ReFS journal their metadata: a file's name is kept once made.
 }
 
-namespace testing {
+namespace faults {
 
 void SetWriteHook(const WriteHook *hook) noexcept
 {
     g_writeHook.store(hook, std::memory_order_release);
 }
 
-} // namespace testing
+} // namespace faults
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
 {

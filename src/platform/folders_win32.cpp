@@ -61,19 +61,27 @@ std::wstring longForm(const std::wstring &fullPath)
 
 } // namespace
 
-std::optional<FolderId> IdentifyFolder(const std::string &path)
+PathLook LookAtPath(const std::string &path)
 {
     if (path.empty())
-        return std::nullopt;
-    try {
-        const Handle folder(openFolder(WidePath(path)));
-        if (!folder.valid())
-            return std::nullopt;
-        return identityOf(folder.get());
-    } catch (const SystemError &) {
-        return std::nullopt;
+        return {};
+    const Handle opened(openFolder(WidePath(path)));
+    if (!opened.valid()) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+            || code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE)
+            return {};
+        throw win32::ErrorFromCode(code);
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(opened.get(), &info))
+        throw LastError();
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {PathLook::Kind::NotFolder, {}};
+    return {PathLook::Kind::Folder,
+            FolderId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
 }
+
 
 // FindExInfoBasic leaves out the 8.3 names, which nobody here needs, and
 // FIND_FIRST_EX_LARGE_FETCH asks for the entries in larger batches. The entry's
