@@ -55,15 +55,18 @@ def sections(text):
 
 
 def tags(lines):
-    """The tag lines of the section's indented entries (.TP): the lines at the
-    section's own indent that are followed by the entry's text further in, or that
-    hold the text after a gap."""
+    """The tags of the section's indented entries (.TP), as groff sets them: at the
+    section's indent (7 columns), the entry's text at 14. A tag of up to 6 columns
+    has the text beside it on its line; a longer one has a line of its own, with the
+    text on the lines after it."""
     result = []
     for i, line in enumerate(lines):
         if not line.startswith("       ") or line.startswith("        "):
             continue
         following = lines[i + 1] if i + 1 < len(lines) else ""
-        if following.startswith("              ") or re.match(r"       \S+ {2,}\S", line):
+        if len(line) > 14 and line[13] == " " and line[14] != " ":
+            result.append(line[7:13].strip())
+        elif following.startswith("              "):
             result.append(line.strip())
     return result
 
@@ -83,8 +86,9 @@ def help_parts(program):
         if in_options:
             if not line.strip():
                 break
-            # "  -o, --output DEST  the destination ...": the option column only.
-            column = re.split(r"(?<=\S)\s{2,}", line.strip(), maxsplit=1)[0] if line.startswith("  -") else ""
+            # "  -o, --output DEST  the destination ..." or "      --sync  ...": the option
+            # column only (a line that goes on with a description begins with no "-").
+            column = re.split(r"(?<=\S)\s{2,}", line.strip(), maxsplit=1)[0] if line.lstrip().startswith("-") else ""
             options.update(OPTION.findall(column))
     statuses = set()
     match = re.search(r"^Exit status:(.*?)(?:\n\n|\Z)", text, re.S | re.M)
@@ -139,7 +143,7 @@ def main():
                 fail(f"has no {needed} section")
         page_options = set()
         for tag in tags(parts["OPTIONS"]):
-            page_options.update(OPTION.findall(re.split(r"(?<=\S) {2,}", tag, maxsplit=1)[0]))
+            page_options.update(OPTION.findall(tag))
         compare("OPTIONS", page_options, help_options)
         synopsis = set(OPTION.findall(" ".join(parts["SYNOPSIS"])))
         usage_options = set(OPTION.findall(usage.split(" ", 2)[2] if usage.count(" ") >= 2 else ""))
@@ -148,9 +152,8 @@ def main():
             fail(f"SYNOPSIS: the usage line of --help has {', '.join(missing)}, the page does not")
         page_statuses = set()
         for tag in tags(parts["EXIT STATUS"]):
-            number = re.match(r"(\d+)\b", tag)
-            if number:
-                page_statuses.add(number.group(1))
+            if tag.isdigit():
+                page_statuses.add(tag)
         compare("EXIT STATUS", page_statuses, help_statuses)
         checks += 3
         print(f"{name}({section}): options {' '.join(sorted(page_options))}; "
