@@ -38,12 +38,13 @@ before=$(mktemp)
 installed_packages >"$before"
 work=$(realpath "$(mktemp -d)")
 window_pid=
-xvfb_started=0
 
 cleanup() {
   local status=$?
   if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true; fi
-  [ "$xvfb_started" = 1 ] && xvfb_env_stop
+  # The Xvfb of scripts/xvfb-env, also when the stop came while it was starting.
+  if [ -n "${xvfb_env_pid:-}" ]; then kill "$xvfb_env_pid" 2>/dev/null || true; wait "$xvfb_env_pid" 2>/dev/null || true; fi
+  if [ -n "${xvfb_env_fd:-}" ]; then rm -f "$xvfb_env_fd"; fi
   # After a failure half-way: the package and whatever came with it go again.
   if dpkg-query -W "$package" >/dev/null 2>&1; then
     apt-get purge -y -qq "$package" >/dev/null 2>&1 || true
@@ -58,6 +59,8 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+# Stopped by a signal, it still puts the machine back (through the EXIT trap).
+trap 'exit 130' INT TERM HUP
 
 # apt-get takes a file for a package name only when its path starts with / or ./:
 # ./dist/... from the project's folder, as a user would type it.
@@ -123,7 +126,6 @@ check "the installed quorvex-cli converted a tree of 3 messages into 2 mbox file
 # nothing is written into the user's: it must show its window, and end with status
 # 0 on SIGTERM (as when the desktop session ends).
 . "$root/scripts/xvfb-env"
-xvfb_started=1
 mkdir -p "$work/home" && mkdir -m 700 "$work/runtime"
 (cd "$work" && exec env -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
   XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
@@ -146,7 +148,7 @@ wait "$window_pid" || status=$?
 window_pid=
 [ "$status" = 0 ] || fail "the installed window ended with status $status: $(cat "$work/window.log")"
 xvfb_env_stop
-xvfb_started=0
+xvfb_env_pid=
 check "the installed window showed itself under Xvfb and ended with status 0 on SIGTERM"
 
 # The manual pages, where man finds them, and formatted without a warning.
