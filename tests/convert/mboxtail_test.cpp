@@ -138,6 +138,8 @@ public:
     void Append(const std::vector<std::string_view> &) override { ADD_FAILURE() << "the tail check writes nothing"; }
     void Truncate(std::uint64_t) override { ADD_FAILURE() << "the tail check cuts nothing"; }
     void Flush() override {}
+    void Sync() override {}
+    platform::FileIdentity Identity() const override { return {}; }
 
 private:
     std::string m_bytes;

@@ -36,7 +36,7 @@ struct PlantedCase {
     std::string (*plant)(const test::TempDir &dir);
 };
 
-class PlantedAtMboxPath : public testing::TestWithParam<PlantedCase> {};
+class PlantedAtMboxPath : public ::testing::TestWithParam<PlantedCase> {};
 
 // Each is refused at once: never followed, never waited on, nothing written.
 TEST_P(PlantedAtMboxPath, isRefusedWithoutBlockingOrFollowing)
@@ -53,7 +53,7 @@ TEST_P(PlantedAtMboxPath, isRefusedWithoutBlockingOrFollowing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedAtMboxPath,
-    testing::Values(PlantedCase{"symbolicLink", Kind::IsLink, "Is a symbolic link",
+    ::testing::Values(PlantedCase{"symbolicLink", Kind::IsLink, "Is a symbolic link",
                                 [](const test::TempDir &dir) {
                                     symlink((dir / "target").c_str(), (dir / "Inbox.mbox").c_str());
                                     return dir / "Inbox.mbox";
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     PlantedCase{"device", Kind::NotRegularFile, "Not a regular file",
                                 [](const test::TempDir &) { return std::string("/dev/null"); }}),
-    [](const testing::TestParamInfo<PlantedCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlantedCase> &info) { return std::string(info.param.name); });
 
 TEST(AppendFile, appendsPiecesInOrder_readsBack_andTruncates)
 {
@@ -209,7 +209,7 @@ struct FolderCase {
     bool unprivileged;
 };
 
-class MakeFolderPathTest : public testing::TestWithParam<FolderCase> {};
+class MakeFolderPathTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(MakeFolderPathTest, makesEveryLevel_orGivesTheSystemsReason)
 {
@@ -239,14 +239,14 @@ TEST_P(MakeFolderPathTest, makesEveryLevel_orGivesTheSystemsReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeFolderPathTest,
-    testing::Values(FolderCase{"newLevels", "a/b/c/", "", false},
+    ::testing::Values(FolderCase{"newLevels", "a/b/c/", "", false},
                     FolderCase{"withoutFinalSeparator", "a/b", "", false},
                     FolderCase{"doubledSeparators", "a//b///", "", false},
                     FolderCase{"existingAboveUnwritable", "locked/open/new/", "", true},
                     FolderCase{"unwritableParent", "locked/new/", "Permission denied", true},
                     FolderCase{"fileInTheWay", "file/sub/", "Not a directory", false},
                     FolderCase{"fileAtTheLastLevel", "file", "Not a directory", false}),
-    [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
 
 TEST(ResolvePath, resolvesLinksAndDotDotAsTheSystemDoes_andKeepsAMissingRest)
 {
