@@ -359,15 +359,23 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
     if (!file.valid())
         throwOpenFailure(widePath);
     requireDiskFile(file.get());
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info))
+    // FileBasicInfo and FileStandardInfo rather than GetFileInformationByHandle, which
+    // also asks for the volume's serial number (under Wine a trip to the mount
+    // manager, in another process, for every message).
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)
+        || !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard))
         throw LastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw notRegular("Is a directory");
 
     FileContents contents;
-    contents.modificationTime = unixSecondsOf(info.ftLastWriteTime);
-    const std::uint64_t expected = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
+    contents.modificationTime = unixSecondsOf(written);
+    const auto expected = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
     // One byte more than the size tells at once whether the file ended there.
     std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
     try {
