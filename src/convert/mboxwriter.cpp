@@ -138,26 +138,6 @@ private:
     const std::function<void(const char *, std::size_t)> &m_to;
 };
 
-// Takes the mbox's lock in short turns, so that a stop request while another
-// program holds it ends the wait with nothing written.
-bool lockOrStop(platform::AppendFile &file, const AppendOptions &options)
-{
-    constexpr std::chrono::milliseconds kTurn{200};
-    const auto deadline = std::chrono::steady_clock::now() + options.lockTimeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        try {
-            file.Lock(std::clamp(left, std::chrono::milliseconds(0), kTurn));
-            return true;
-        } catch (const platform::SystemError &error) {
-            if (error.kind() != platform::SystemError::Kind::LockTimeout || left <= kTurn)
-                throw;
-        }
-        if (!goOn(options.yield))
-            return false;
-    }
-}
-
 std::string seconds(std::chrono::milliseconds duration)
 {
     const auto count = duration.count();
@@ -394,10 +374,16 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             open->file = platform::OpenAppendFile(mboxPath);
             m_open = std::move(open);
         }
-        if (!lockOrStop(*m_open->file, options))
-            return AppendOutcome::Stopped;
     } catch (const platform::SystemError &error) {
         m_open.reset();
+        throw openFailure(error.what());
+    }
+    try {
+        // A stop request while another program holds the lock ends the wait with
+        // nothing written.
+        if (!m_open->file->Lock(options.lockTimeout, options.yield))
+            return AppendOutcome::Stopped;
+    } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
             throw openFailure("Another program has kept it locked for " + seconds(options.lockTimeout));
         throw openFailure(error.what());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -77,10 +78,16 @@ class AppendFile {
 public:
     virtual ~AppendFile() = default;
 
-    // Takes the exclusive advisory lock on the whole file (flock/fcntl on POSIX,
-    // LockFileEx on Windows), waiting at most timeout; throws LockTimeout after that.
-    // The lock is released by Unlock or when the object goes.
-    virtual void Lock(std::chrono::milliseconds timeout) = 0;
+    // Takes the exclusive advisory lock on the whole file (an fcntl lock on POSIX,
+    // LockFileEx on Windows), asking again with a growing pause while another
+    // program holds it, at most for timeout; throws LockTimeout after that. While it
+    // waits, keepWaiting (when given) is asked every 200 ms or so; when it says no,
+    // Lock returns false without the lock. The lock is released by Unlock or when the
+    // object goes.
+    bool Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting = {});
+
+    // One attempt at the lock: false when another program holds it.
+    virtual bool TryLock() = 0;
     virtual void Unlock() noexcept = 0;
 
     // The current length in bytes.

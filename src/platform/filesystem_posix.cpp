@@ -67,6 +67,17 @@ SystemError notRegular(mode_t mode)
     return SystemError(SystemError::Kind::NotRegularFile, "Not a regular file");
 }
 
+// open(), asked again when a signal interrupts it (NFS and FUSE file systems can say
+// EINTR even with SA_RESTART handlers).
+int openFile(const char *path, int flags, mode_t mode = 0) noexcept
+{
+    for (;;) {
+        const int fd = ::open(path, flags, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
 class FileDescriptor final {
 public:
     explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
@@ -179,11 +190,10 @@ public:
     // Open-file-description locks where the system has them: like the fcntl record
     // locks that mail delivery agents take (and conflicting with them), but owned by
     // this open file, so that no other close in the process can drop them. Polled
-    // rather than waited on with F_SETLKW, which could only be bounded with alarm().
-    void Lock(std::chrono::milliseconds timeout) override
+    // (see Lock) rather than waited on with F_SETLKW, which could only be bounded
+    // with alarm().
+    bool TryLock() override
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto pause = std::chrono::milliseconds(1);
         for (;;) {
             struct flock lock {};
             lock.l_type = F_WRLCK;
@@ -192,17 +202,13 @@ public:
             lock.l_len = 0; // the whole file, however long it grows
             if (::fcntl(m_fd.get(), kSetLock, &lock) == 0) {
                 m_locked = true;
-                return;
+                return true;
             }
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EACCES)
-                throw errorFor(errno);
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                throw SystemError(SystemError::Kind::LockTimeout, "Another program keeps the file locked");
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            if (errno == EAGAIN || errno == EACCES)
+                return false;
+            throw errorFor(errno);
         }
     }
 
@@ -337,7 +343,7 @@ int openRegular(const std::string &path, int flags, struct stat &info)
 
     // O_NOFOLLOW: a link planted at the path is refused, never followed.
     // O_NONBLOCK: a FIFO put there after the look must not hang the run.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    const int fd = openFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -413,7 +419,7 @@ private:
 FileContents ReadFileContents(const std::string &path, std::size_t limit)
 {
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFor(errno);
     struct stat info {};
@@ -479,7 +485,7 @@ std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
 
 std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t limit)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -519,7 +525,7 @@ bool RemoveFileIfUnused(const std::string &path)
 
 void SyncFolder(const std::string &folder)
 {
-    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(openFile(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         throw errorFor(errno);
     while (::fsync(fd.get()) != 0) {

@@ -127,30 +127,21 @@ public:
     }
     ~Win32AppendFile() override { Unlock(); }
 
-    void Lock(std::chrono::milliseconds timeout) override
+    // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
+    // synchronous handle: one attempt here, polled by Lock.
+    bool TryLock() override
     {
         if (m_locked)
-            return;
-        // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
-        // synchronous handle, so ask again and again until the time is up.
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto pause = std::chrono::milliseconds(1);
-        for (;;) {
-            OVERLAPPED at{};
-            if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                             &at)) {
-                m_locked = true;
-                return;
-            }
-            const DWORD code = ::GetLastError();
-            if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
-                throw ErrorFromCode(code);
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                throw SystemError(SystemError::Kind::LockTimeout, "The file is locked by another program");
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            return true;
+        OVERLAPPED at{};
+        if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+            m_locked = true;
+            return true;
         }
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+            return false;
+        throw ErrorFromCode(code);
     }
 
     void Unlock() noexcept override
@@ -306,7 +297,7 @@ bool isLinkTag(DWORD tag) noexcept
 // network drive are flushed; where the answer is unclear, the file is flushed.
 bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
 {
-    const std::u16string path = PlainPathForm(std::u16string(widePath.begin(), widePath.end()));
+    const std::u16string path = PlainPathForm(win32::Utf16Of(widePath));
     if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
         return true; // \\server\share\..., or a form with no drive letter
     const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
@@ -318,6 +309,20 @@ bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
     info.StructureVersion = 1;
     info.StructureSize = sizeof info;
     return ::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &info, sizeof info) != FALSE;
+}
+
+// Refuses, for a file opened with FILE_FLAG_OPEN_REPARSE_POINT, what is no file on a
+// disk, a link or junction (never followed), and a folder.
+void requireOwnFile(HANDLE handle)
+{
+    requireDiskFile(handle);
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
+        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
 }
 
 std::atomic<bool> g_stopRequested{false};
@@ -354,15 +359,23 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
     if (!file.valid())
         throwOpenFailure(widePath);
     requireDiskFile(file.get());
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info))
+    // FileBasicInfo and FileStandardInfo rather than GetFileInformationByHandle, which
+    // also asks for the volume's serial number (under Wine a trip to the mount
+    // manager, in another process, for every message).
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)
+        || !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard))
         throw LastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw notRegular("Is a directory");
 
     FileContents contents;
-    contents.modificationTime = unixSecondsOf(info.ftLastWriteTime);
-    const std::uint64_t expected = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
+    contents.modificationTime = unixSecondsOf(written);
+    const auto expected = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
     // One byte more than the size tells at once whether the file ended there.
     std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
     try {
@@ -432,14 +445,7 @@ std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
         throwOpenFailure(widePath);
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     return std::make_unique<Win32JournalFile>(file.release(), path);
 }
 
@@ -456,14 +462,7 @@ std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t li
         ::SetLastError(code);
         throwOpenFailure(widePath);
     }
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {
@@ -514,7 +513,7 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
     } catch (const SystemError &error) {
         return error;
     }
-    const std::size_t root = std::min(WindowsRootLength(std::u16string(full.begin(), full.end())), full.size());
+    const std::size_t root = std::min(WindowsRootLength(win32::Utf16Of(full)), full.size());
     if (root == 0)
         return SystemError(SystemError::Kind::NotFound, "The path has no drive or network share");
     while (full.size() > root && full.back() == L'\\')
@@ -554,16 +553,6 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
 
 namespace {
 
-std::wstring wideOf(const std::u16string &text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string utf16Of(const std::wstring &text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 // The path of an open file or folder as the system sees it once every link and
 // junction on the way is followed: the plain drive or network form where there is
 // one (GetFinalPathNameByHandleW gives the \\?\ form).
@@ -577,7 +566,7 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
             return std::nullopt; // some network file systems cannot tell
         if (length < path.size()) {
             path.resize(length);
-            return wideOf(PlainPathForm(utf16Of(path)));
+            return win32::WideOf(PlainPathForm(win32::Utf16Of(path)));
         }
         path.resize(length);
     }
@@ -592,14 +581,14 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
 // in the letter case they have on the disk; the rest is kept as given.
 std::string ResolvePath(const std::string &path)
 {
-    const std::wstring full = wideOf(PlainPathForm(utf16Of(WidePath(path))));
-    const std::size_t root = WindowsRootLength(utf16Of(full));
+    const std::wstring full = win32::WideOf(PlainPathForm(win32::Utf16Of(WidePath(path))));
+    const std::size_t root = WindowsRootLength(win32::Utf16Of(full));
     std::size_t existingEnd = full.size();
     for (;;) {
         std::wstring head = full.substr(0, existingEnd);
         if (existingEnd <= root && head.size() < root)
             head = full.substr(0, root);
-        Handle opened(::CreateFileW(wideOf(LongPathForm(utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
+        Handle opened(::CreateFileW(win32::WideOf(LongPathForm(win32::Utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (opened.valid()) {
@@ -612,7 +601,7 @@ std::string ResolvePath(const std::string &path)
                     resolved.pop_back();
                 resolved += rest;
             }
-            return Utf16ToUtf8(utf16Of(resolved));
+            return win32::Utf8Of(resolved);
         }
         const DWORD code = ::GetLastError();
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME

@@ -51,16 +51,6 @@ PathLook LookAtPath(const std::string &path)
     return {PathLook::Kind::Folder, idOf(info)};
 }
 
-std::optional<FolderId> IdentifyFolder(const std::string &path)
-{
-    try {
-        const PathLook look = LookAtPath(path);
-        if (look.kind == PathLook::Kind::Folder)
-            return look.id;
-    } catch (const SystemError &) {
-    }
-    return std::nullopt;
-}
 
 // Lists with opendir()/readdir() rather than std::filesystem::directory_iterator:
 // the iterator builds a path object for every entry, which made listing a tree of

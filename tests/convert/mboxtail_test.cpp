@@ -126,7 +126,7 @@ namespace {
 class MemoryFile final : public platform::AppendFile {
 public:
     explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    void Lock(std::chrono::milliseconds) override {}
+    bool TryLock() override { return true; }
     void Unlock() noexcept override {}
     std::uint64_t Size() override { return m_bytes.size(); }
     std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
