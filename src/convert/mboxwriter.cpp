@@ -171,6 +171,9 @@ struct MboxWriter::OpenMbox {
     // nothing when unknown (just opened, or a roll-back failed). When the file still
     // has it, nobody has written to it since, and there is nothing to examine.
     std::optional<std::uint64_t> knownEnd;
+    // A journal of an earlier run was found beside the file (and what it says made
+    // good): it goes at Close too, even when this writer wrote no record.
+    bool earlierJournal = false;
 
     // Examines the end of the file, which is size bytes long, and mends what an
     // interrupted run left (see MboxWriter::Append); returns the length the record
@@ -195,6 +198,7 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
     std::optional<std::string> journalBytes;
     try {
         journalBytes = platform::ReadSmallFile(journalPath, kJournalSizeLimit);
+        earlierJournal = journalBytes.has_value();
     } catch (const platform::SystemError &error) {
         throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be read (" + error.what()
                                       + "); nothing was added to it");
@@ -301,13 +305,14 @@ void MboxWriter::Close()
     // The run has moved on: its records stay known in as little memory as they take.
     if (const auto index = m_indexes.find(open->path); index != m_indexes.end())
         index->second->Compact();
-    if (!open->journal)
+    if (!open->journal && !open->earlierJournal)
         return;
     try {
         open->file->Lock(kCloseLockTimeout);
         Unlocker unlock(*open->file);
-        // Only a journal whose record is the file's last, as this writer left it: any
-        // other is still needed by the next writer to mend the file.
+        // Only a journal whose record is the file's last, as this writer left it (or
+        // one an earlier run left, which this writer read and made good when it took
+        // the file): any other is still needed by the next writer to mend the file.
         if (!open->knownEnd || open->file->Size() != *open->knownEnd)
             return;
         open->journal.reset();

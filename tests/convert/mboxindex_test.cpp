@@ -265,6 +265,28 @@ TEST_F(SkipExisting, sameMessageAgain_isAlreadyThere_evenFromAnotherFile)
     EXPECT_FALSE(test::fileExists(dir / "out/.Inbox.mbox-journal"));
 }
 
+// A run whose journal could not be removed at its end, run again: every message is
+// there already, so nothing is written; the journal, which the new writer read and
+// found whole, goes all the same.
+TEST_F(SkipExisting, journalLeftByAnEarlierRun_goesEvenWhenNothingIsWritten)
+{
+    const std::string a = source("a.eml", kMessage);
+    const std::string journal = dir / "out/.Inbox.mbox-journal";
+    std::string left;
+    {
+        MboxWriter writer;
+        EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::Appended);
+        left = test::readFile(journal);
+    }
+    test::writeFile(journal, left);
+    MboxWriter again;
+    EXPECT_EQ(again.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+    EXPECT_TRUE(test::fileExists(journal));
+    again.Close();
+    EXPECT_FALSE(test::fileExists(journal));
+    EXPECT_EQ(test::readFile(mbox), kRecord);
+}
+
 TEST_F(SkipExisting, recordsAnotherWriterAppendedMeanwhile_areFound)
 {
     const std::string a = source("a.eml", kMessage);
