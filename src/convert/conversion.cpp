@@ -31,7 +31,10 @@ MessageConversion Converter::Convert(std::string_view sourcePath, std::string_vi
     AppendOptions options;
     options.yield = yield;
     options.notice = &result.notice;
-    options.sync = m_sync;
+    options.sync = m_options.sync;
+    options.lineBreaks = m_options.lineBreaks;
+    options.skipExisting = m_options.skipExisting;
+    options.warning = &result.warning;
     const std::string source(sourcePath);
     try {
         result.outcome = m_writer.Append(result.mboxPath, source, options);

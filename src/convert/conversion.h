@@ -12,6 +12,14 @@ struct MessageConversion {
     std::string mboxPath;
     AppendOutcome outcome = AppendOutcome::Appended;
     std::string notice; // what was mended in the mbox file first (a torn record cut off), or empty
+    std::string warning; // with skipExisting: the mbox holds records not ours, so none was looked for
+};
+
+// How a run writes; the defaults are what the window does.
+struct ConverterOptions {
+    bool sync = false;                          // see AppendOptions::sync
+    LineBreaks lineBreaks = LineBreaks::CrLf;  // see AppendOptions::lineBreaks
+    bool skipExisting = false;                  // see AppendOptions::skipExisting
 };
 
 // Converts listed messages one after another, the same way for every front end:
@@ -22,12 +30,14 @@ struct MessageConversion {
 class Converter final {
 public:
     Converter() = default;
-    explicit Converter(bool sync) noexcept : m_sync(sync) {}
+    explicit Converter(bool sync) noexcept { m_options.sync = sync; }
+    explicit Converter(const ConverterOptions &options) noexcept : m_options(options) {}
 
     // A folder that cannot be made shows up as the failure to open the mbox file,
     // with the system's reason why the folder could not be made. Throws PathError for
     // an empty source path and FileError for a file that cannot be read or written
-    // (naming the message, see MboxWriter::Append).
+    // (naming the message, see MboxWriter::Append). The outcome is AlreadyThere only
+    // with skipExisting.
     MessageConversion Convert(std::string_view sourcePath, std::string_view destination, const YieldHook &yield = {});
 
     // Closes the last mbox, removing its journal; throws FileError when that fails.
@@ -36,7 +46,7 @@ public:
 private:
     MboxWriter m_writer;
     std::string m_folderMade; // the output folder last made, while it is the current one
-    bool m_sync = false;
+    ConverterOptions m_options;
 };
 
 // One message with a converter of its own.

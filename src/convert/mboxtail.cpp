@@ -21,9 +21,9 @@ bool isLetter(char c) noexcept
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// "From " sender " " "Www Mmm dd hh:mm:ss yyyy", the line break left off: the
-// separator line this program writes (the sender may be empty).
-bool isOurSeparator(std::string_view line) noexcept
+} // namespace
+
+bool IsOurSeparatorLine(std::string_view line) noexcept
 {
     constexpr std::string_view kDateShape = "Aaa Aaa 00 00:00:00 0000";
     if (line.size() < kFromSpace.size() + 1 + kDateShape.size() || line.substr(0, kFromSpace.size()) != kFromSpace)
@@ -40,13 +40,16 @@ bool isOurSeparator(std::string_view line) noexcept
     return true;
 }
 
+namespace {
+
 // Reads the file backwards in blocks, looking for the last place where a record can
 // start: "From " (or, at the very end, a part of it) at the file's start or after an
-// empty line. Returns its offset and whether the empty line before it is CR LF CR LF
-// (or it is at the start of the file).
+// empty line. Returns its offset and whether the empty line before it is CR LF CR LF,
+// or LF LF (at the start of the file, both).
 struct RecordStart {
     std::uint64_t offset = 0;
     bool afterCrLf = false;
+    bool afterLf = false;
 };
 
 std::optional<RecordStart> lastRecordStart(platform::AppendFile &file, std::uint64_t size)
@@ -77,12 +80,12 @@ std::optional<RecordStart> lastRecordStart(platform::AppendFile &file, std::uint
             if (available < kAfter && candidate + available != size)
                 continue;
             if (candidate == 0)
-                return RecordStart{0, true};
+                return RecordStart{0, true, true};
             const std::string_view before = window.substr(0, at);
             if (before.size() >= 4 && before.substr(before.size() - 4) == "\r\n\r\n")
-                return RecordStart{candidate, true};
+                return RecordStart{candidate, true, false};
             if (before.size() >= 2 && before.substr(before.size() - 2) == "\n\n")
-                return RecordStart{candidate, false};
+                return RecordStart{candidate, false, true};
         }
         end = begin;
     }
@@ -100,23 +103,25 @@ bool endsWith(platform::AppendFile &file, std::uint64_t size, std::string_view e
 
 } // namespace
 
-MboxTail ExamineMboxTail(platform::AppendFile &file, std::uint64_t size)
+MboxTail ExamineMboxTail(platform::AppendFile &file, std::uint64_t size, LineBreaks lineBreaks)
 {
-    if (size == 0 || endsWith(file, size, "\r\n\r\n"))
+    const bool lf = lineBreaks == LineBreaks::Lf;
+    const std::string_view lineBreak = LineBreakText(lineBreaks);
+    if (size == 0 || endsWith(file, size, "\r\n\r\n") || (lf && endsWith(file, size, "\n\n")))
         return {MboxTail::State::Whole, size};
 
     const std::optional<RecordStart> start = lastRecordStart(file, size);
-    if (start && start->afterCrLf) {
+    if (start && (lf ? start->afterLf : start->afterCrLf)) {
         // The separator line, or as much of it as the file holds.
         constexpr std::size_t kLongestLine = 4096;
         std::string line(static_cast<std::size_t>(std::min<std::uint64_t>(size - start->offset, kLongestLine)), '\0');
         line.resize(file.ReadAt(start->offset, line.data(), line.size()));
-        const std::size_t lineBreak = line.find("\r\n");
+        const std::size_t lineEnd = line.find(lineBreak);
         // Cut off before its line break was complete ("...2009\r" included).
         const std::size_t firstBreak = line.find_first_of("\r\n");
-        const bool cutOffInLine = lineBreak == std::string::npos && start->offset + line.size() == size
-            && (firstBreak == std::string::npos || (firstBreak + 1 == line.size() && line.back() == '\r'));
-        if (cutOffInLine || (lineBreak != std::string::npos && isOurSeparator(std::string_view(line).substr(0, lineBreak))))
+        const bool cutOffInLine = lineEnd == std::string::npos && start->offset + line.size() == size
+            && (firstBreak == std::string::npos || (!lf && firstBreak + 1 == line.size() && line.back() == '\r'));
+        if (cutOffInLine || (lineEnd != std::string::npos && IsOurSeparatorLine(std::string_view(line).substr(0, lineEnd))))
             return {MboxTail::State::Torn, start->offset};
     }
     // Not ours: leave it alone unless it ends as an mbox of the LF convention does.

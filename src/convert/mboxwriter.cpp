@@ -1,6 +1,7 @@
 #include "convert/mboxwriter.h"
 
 #include "convert/fileerror.h"
+#include "convert/mboxindex.h"
 #include "convert/mboxjournal.h"
 #include "convert/mboxtail.h"
 #include "convert/pathhelpers.h"
@@ -123,6 +124,20 @@ private:
     std::uint64_t m_total = 0;
 };
 
+struct DigestSink final : RecordTextSink {
+    void append(const char *data, std::size_t size) override { digest.add(data, size); }
+    RecordDigest digest;
+};
+
+class ForwardingSink final : public RecordTextSink {
+public:
+    explicit ForwardingSink(const std::function<void(const char *, std::size_t)> &to) noexcept : m_to(to) {}
+    void append(const char *data, std::size_t size) override { m_to(data, size); }
+
+private:
+    const std::function<void(const char *, std::size_t)> &m_to;
+};
+
 std::string seconds(std::chrono::milliseconds duration)
 {
     const auto count = duration.count();
@@ -156,14 +171,17 @@ struct MboxWriter::OpenMbox {
     // nothing when unknown (just opened, or a roll-back failed). When the file still
     // has it, nobody has written to it since, and there is nothing to examine.
     std::optional<std::uint64_t> knownEnd;
+    // A journal of an earlier run was found beside the file (and what it says made
+    // good): it goes at Close too, even when this writer wrote no record.
+    bool earlierJournal = false;
 
     // Examines the end of the file, which is size bytes long, and mends what an
     // interrupted run left (see MboxWriter::Append); returns the length the record
     // goes after. Throws FileError when the file must be left alone.
-    std::uint64_t mend(std::uint64_t size, const std::string &sourcePath, std::string &mended);
+    std::uint64_t mend(std::uint64_t size, const std::string &sourcePath, LineBreaks lineBreaks, std::string &mended);
 
     std::uint64_t mendByBytes(std::uint64_t size, std::uint64_t floor, const std::string &sourcePath,
-                              std::string &mended);
+                              LineBreaks lineBreaks, std::string &mended);
 
     // Writes the journal entry for a record from start to end.
     void journalRecord(std::uint64_t start, std::uint64_t end, const std::string &sourcePath, bool sync);
@@ -174,11 +192,13 @@ struct MboxWriter::OpenMbox {
     }
 };
 
-std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &sourcePath, std::string &mended)
+std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &sourcePath, LineBreaks lineBreaks,
+                                        std::string &mended)
 {
     std::optional<std::string> journalBytes;
     try {
         journalBytes = platform::ReadSmallFile(journalPath, kJournalSizeLimit);
+        earlierJournal = journalBytes.has_value();
     } catch (const platform::SystemError &error) {
         throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be read (" + error.what()
                                       + "); nothing was added to it");
@@ -187,7 +207,7 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
     // the record it announced had not been begun): the bytes must tell.
     const std::optional<JournalEntry> entry = journalBytes ? DecodeJournalEntry(*journalBytes) : std::nullopt;
     if (!entry)
-        return mendByBytes(size, 0, sourcePath, mended);
+        return mendByBytes(size, 0, sourcePath, lineBreaks, mended);
 
     if (entry->mbox != file->Identity())
         throw failure(sourcePath, "The journal '" + journalPath
@@ -217,13 +237,13 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
     // Longer: the journal's record is whole, and something was appended after it by a
     // writer that keeps no journal here; its bytes must tell, but never cut into what
     // the journal shows whole.
-    return mendByBytes(size, entry->end, sourcePath, mended);
+    return mendByBytes(size, entry->end, sourcePath, lineBreaks, mended);
 }
 
 std::uint64_t MboxWriter::OpenMbox::mendByBytes(std::uint64_t size, std::uint64_t floor, const std::string &sourcePath,
-                                               std::string &mended)
+                                               LineBreaks lineBreaks, std::string &mended)
 {
-    const MboxTail tail = ExamineMboxTail(*file, size);
+    const MboxTail tail = ExamineMboxTail(*file, size, lineBreaks);
     if (tail.state == MboxTail::State::Whole)
         return size;
     if (tail.state == MboxTail::State::Foreign || tail.wholeLength < floor)
@@ -280,13 +300,19 @@ MboxWriter::~MboxWriter()
 void MboxWriter::Close()
 {
     const std::unique_ptr<OpenMbox> open = std::move(m_open);
-    if (!open || !open->journal)
+    if (!open)
+        return;
+    // The run has moved on: its records stay known in as little memory as they take.
+    if (const auto index = m_indexes.find(open->path); index != m_indexes.end())
+        index->second->Compact();
+    if (!open->journal && !open->earlierJournal)
         return;
     try {
         open->file->Lock(kCloseLockTimeout);
         Unlocker unlock(*open->file);
-        // Only a journal whose record is the file's last, as this writer left it: any
-        // other is still needed by the next writer to mend the file.
+        // Only a journal whose record is the file's last, as this writer left it (or
+        // one an earlier run left, which this writer read and made good when it took
+        // the file): any other is still needed by the next writer to mend the file.
         if (!open->knownEnd || open->file->Size() != *open->knownEnd)
             return;
         open->journal.reset();
@@ -314,12 +340,13 @@ AppendOutcome MboxWriter::Append(const std::string &mboxPath, const std::string 
         if (!goOn(options.yield))
             return AppendOutcome::Stopped;
 
-        const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date()) + "\r\n";
+        const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date())
+            + std::string(LineBreakText(options.lineBreaks));
         if (!goOn(options.yield))
             return AppendOutcome::Stopped;
 
         const AppendOutcome outcome = writeRecord(mboxPath, sourcePath, separator, text, options);
-        if (outcome == AppendOutcome::Stopped)
+        if (outcome != AppendOutcome::Appended)
             return outcome;
         goOn(options.yield);
         return AppendOutcome::Appended;
@@ -377,7 +404,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         start = file.Size();
         if (mbox.knownEnd != start) {
             mbox.knownEnd.reset();
-            start = mbox.mend(start, sourcePath, mended);
+            start = mbox.mend(start, sourcePath, options.lineBreaks, mended);
             mbox.knownEnd = start;
         }
     } catch (const platform::SystemError &error) {
@@ -386,6 +413,46 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
     if (options.notice && !mended.empty())
         *options.notice = mended;
 
+    const std::string_view lineBreak = LineBreakText(options.lineBreaks);
+    const auto produceRecord = [&](RecordTextSink &sink) {
+        sink.append(separator.data(), separator.size());
+        WriteRecordText(sink, text, options.lineBreaks);
+        sink.append(lineBreak.data(), lineBreak.size());
+    };
+    MboxIndex *index = nullptr;
+    std::uint64_t digest = 0;
+    if (options.skipExisting) {
+        std::unique_ptr<MboxIndex> &slot = m_indexes[mboxPath];
+        if (!slot)
+            slot = std::make_unique<MboxIndex>();
+        index = slot.get();
+        const bool wasForeign = index->Foreign();
+        try {
+            index->CatchUp(file, start);
+            if (!index->Foreign()) {
+                DigestSink digester;
+                produceRecord(digester);
+                digest = digester.digest.finish();
+                const RecordBytes bytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
+                    ForwardingSink forward(compare);
+                    produceRecord(forward);
+                };
+                if (index->Find(file, start, digest, bytes))
+                    return AppendOutcome::AlreadyThere;
+            }
+        } catch (const platform::SystemError &error) {
+            throw mbox.failure(sourcePath, std::string("Its records cannot be read to look for the message among them (")
+                                               + error.what() + "); nothing was added to it");
+        }
+        if (index->Foreign()) {
+            if (!wasForeign && options.warning)
+                *options.warning = "The mbox file '" + mboxPath + "' holds something other than records of this "
+                                   "program (from byte " + std::to_string(index->ForeignAt())
+                    + " on), so messages already in it cannot be recognised; they are added to it all the same";
+            index = nullptr;
+        }
+    }
+
     bool recordWhole = false;
     std::uint64_t end = start;
     try {
@@ -393,16 +460,14 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             file,
             [&] {
                 CountingSink counter;
-                WriteRecordText(counter, text);
-                return separator.size() + counter.total() + 2;
+                produceRecord(counter);
+                return counter.total();
             },
             [&](std::uint64_t length) {
                 end = start + length;
                 mbox.journalRecord(start, end, sourcePath, options.sync);
             });
-        out.append(separator.data(), separator.size());
-        WriteRecordText(out, text);
-        out.append("\r\n", 2);
+        produceRecord(out);
         out.finish();
         recordWhole = true;
         if (options.sync)
@@ -410,6 +475,8 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         else
             file.Flush();
         mbox.knownEnd = end;
+        if (index)
+            index->Add(digest, start, end);
     } catch (const platform::SystemError &error) {
         // Still under the lock: the roll-back takes away only what this append wrote.
         mbox.knownEnd.reset();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "convert/recordtext.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,8 +19,10 @@ namespace quorvex {
 using YieldHook = std::function<bool()>;
 
 enum class AppendOutcome {
-    Appended, // the record is in the mbox file
-    Stopped,  // the yield hook asked to stop before the record was begun; nothing written
+    Appended,     // the record is in the mbox file
+    Stopped,      // the yield hook asked to stop before the record was begun; nothing written
+    AlreadyThere, // (only with AppendOptions::skipExisting) the same record was in the mbox
+                  // file already; nothing written
 };
 
 // How long a run waits for another program (another run) to finish appending to the
@@ -33,7 +38,19 @@ struct AppendOptions {
     // written. A process that is killed needs none of this: the system keeps what it
     // was given.
     bool sync = false;
+    // The record's line breaks (see AppendRecordText); the mbox's torn end is judged
+    // by the same convention (ExamineMboxTail).
+    LineBreaks lineBreaks = LineBreaks::CrLf;
+    // Leaves out a record that would be byte for byte one already in the mbox file
+    // (AlreadyThere): the file's records are read once, under its lock, when this
+    // writer first appends to it, and those read or written since are remembered
+    // (MboxIndex). An mbox file that holds something other than records of ours is
+    // appended to as without this, and *warning (when given) says so, once per file.
+    bool skipExisting = false;
+    std::string *warning = nullptr;
 };
+
+class MboxIndex;
 
 namespace platform {
 class AppendFile;
@@ -58,7 +75,8 @@ public:
 
     // Appends one record for the message file at sourcePath to the mbox file at
     // mboxPath, creating that file if needed:
-    //   "From " sender " " date CR LF, the message text (see AppendRecordText), CR LF.
+    //   "From " sender " " date CR LF, the message text (see AppendRecordText), CR LF
+    // (or LF for both, with LF line breaks).
     // The source is read once; its header block gives the sender and the date
     // (MessageHeaders). A byte-order mark and an envelope line in front of the
     // message are left out. The yield hook, when given, is called after the message
@@ -99,6 +117,9 @@ private:
                               std::string_view text, const AppendOptions &options);
 
     std::unique_ptr<OpenMbox> m_open;
+    // With skipExisting: the records of each mbox file this writer appended to, by
+    // path, kept while the writer lives so that each file is read once.
+    std::map<std::string, std::unique_ptr<MboxIndex>> m_indexes;
 };
 
 // Appends one record with a writer of its own, closed before returning; see

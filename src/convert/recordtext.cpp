@@ -199,15 +199,18 @@ std::size_t MessageTextStart(std::string_view fileBytes) noexcept
 
 namespace {
 
-constexpr char kLf[] = "\n";
+constexpr char kLineFeed[] = "\n";
 constexpr char kCrLf[] = "\r\n";
 constexpr char kQuote[] = ">";
 
 // The transform, writing through sink.append(data, size). Unchanged runs of the
-// text are handed on in one piece; inserted bytes come from static storage.
-template <typename Sink>
+// text are handed on in one piece; inserted bytes come from static storage. With LF
+// line breaks a CR is never handed on: the run before it goes, and the next run
+// starts at the LF of a CR LF pair (or an LF from static storage replaces a lone CR).
+template <LineBreaks kLineBreaks, typename Sink>
 void transformText(Sink &sink, std::string_view text)
 {
+    constexpr bool kLf = kLineBreaks == LineBreaks::Lf;
     const std::size_t size = text.size();
     if (size == 0)
         return;
@@ -229,7 +232,10 @@ void transformText(Sink &sink, std::string_view text)
         const std::size_t lineBreak = breaks.next(pos);
         if (lineBreak == std::string_view::npos) {
             passUpTo(size);
-            sink.append(kCrLf, 2);
+            if constexpr (kLf)
+                sink.append(kLineFeed, 1);
+            else
+                sink.append(kCrLf, 2);
             return;
         }
         bool endedByLf = false;
@@ -238,20 +244,40 @@ void transformText(Sink &sink, std::string_view text)
             endedByLf = true;
         } else if (lineBreak + 1 < size && text[lineBreak + 1] == '\n') {
             pos = lineBreak + 2;
+            if constexpr (kLf) {
+                // The CR left out; the LF starts the next run.
+                passUpTo(lineBreak);
+                spanStart = lineBreak + 1;
+            }
         } else {
-            // A lone CR becomes CR LF.
-            passUpTo(lineBreak + 1);
-            sink.append(kLf, 1);
+            // A lone CR becomes CR LF (or LF).
+            if constexpr (kLf) {
+                passUpTo(lineBreak);
+                spanStart = lineBreak + 1;
+            } else {
+                passUpTo(lineBreak + 1);
+            }
+            sink.append(kLineFeed, 1);
             pos = lineBreak + 1;
         }
         if (pos == size) {
             passUpTo(size);
-            // A lone LF does not end a line, so the text still needs its CR LF.
-            if (endedByLf)
+            // With CR LF line breaks a lone LF does not end a line, so the text
+            // still needs its CR LF.
+            if (!kLf && endedByLf)
                 sink.append(kCrLf, 2);
             return;
         }
     }
+}
+
+template <typename Sink>
+void transformText(Sink &sink, std::string_view text, LineBreaks lineBreaks)
+{
+    if (lineBreaks == LineBreaks::Lf)
+        transformText<LineBreaks::Lf>(sink, text);
+    else
+        transformText<LineBreaks::CrLf>(sink, text);
 }
 
 struct StringSink {
@@ -271,22 +297,27 @@ struct ForwardingSink {
 
 } // namespace
 
-void AppendRecordText(std::string &out, std::string_view text)
+std::string_view LineBreakText(LineBreaks lineBreaks) noexcept
+{
+    return lineBreaks == LineBreaks::Lf ? std::string_view(kLineFeed, 1) : std::string_view(kCrLf, 2);
+}
+
+void AppendRecordText(std::string &out, std::string_view text, LineBreaks lineBreaks)
 {
     StringSink sink{out};
-    transformText(sink, text);
+    transformText(sink, text, lineBreaks);
 }
 
-void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view text)
+void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view text, LineBreaks lineBreaks)
 {
     PiecesSink sink{pieces};
-    transformText(sink, text);
+    transformText(sink, text, lineBreaks);
 }
 
-void WriteRecordText(RecordTextSink &sink, std::string_view text)
+void WriteRecordText(RecordTextSink &sink, std::string_view text, LineBreaks lineBreaks)
 {
     ForwardingSink forward{sink};
-    transformText(forward, text);
+    transformText(forward, text, lineBreaks);
 }
 
 } // namespace quorvex

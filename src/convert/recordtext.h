@@ -19,20 +19,35 @@ namespace quorvex {
 // first line, "From the desk of Ann" included, is message text.
 std::size_t MessageTextStart(std::string_view fileBytes) noexcept;
 
-// Appends the message text to out, line by line:
+// The line breaks an mbox file is written with. CR LF is what Apple Mail's import and
+// most readers take; LF is what readers that split only after an LF need (GNU
+// Mailutils, procmail's formail).
+enum class LineBreaks {
+    CrLf,
+    Lf,
+};
+
+// The line break of that convention: "\r\n" or "\n".
+std::string_view LineBreakText(LineBreaks lineBreaks) noexcept;
+
+// Appends the message text to out, line by line. With CR LF line breaks:
 // - a CR LF pair and a lone CR both end a line and are written as CR LF;
 // - a lone LF is an ordinary character and passes through unchanged, but the next
 //   byte still counts as a line start for quoting;
 // - the text always ends with CR LF (nothing is added to an empty text);
+// With LF line breaks, a CR LF pair and a lone CR are written as LF, and a lone LF
+// (unchanged) ends a line too, so a text that ends with one needs nothing added.
+// Either way:
 // - mboxrd quoting: a line matching ^>*From  gets one more '>' in front, so that no
 //   reader splits the message there and the quoting can be undone exactly.
 // One pass over the bytes; unchanged runs are copied in one piece.
-void AppendRecordText(std::string &out, std::string_view messageText);
+void AppendRecordText(std::string &out, std::string_view messageText, LineBreaks lineBreaks = LineBreaks::CrLf);
 
 // The same text as a list of pieces to be written in order, without copying: the
 // pieces point into messageText or into static storage, so they are valid as long as
 // messageText is.
-void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view messageText);
+void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view messageText,
+                            LineBreaks lineBreaks = LineBreaks::CrLf);
 
 // Receives the text piece by piece, in order. Pieces point into messageText or into
 // static storage and are valid as long as messageText is.
@@ -46,6 +61,6 @@ protected:
 
 // The same text handed to sink as it is made, so that it can be written out in
 // bounded chunks whatever its size.
-void WriteRecordText(RecordTextSink &sink, std::string_view messageText);
+void WriteRecordText(RecordTextSink &sink, std::string_view messageText, LineBreaks lineBreaks = LineBreaks::CrLf);
 
 } // namespace quorvex

@@ -204,4 +204,11 @@ std::string ResolvePath(const std::string &path);
 void InstallStopRequestHandlers();
 bool StopRequested() noexcept;
 
+// The number of the signal that asked first, so that a program can end with the
+// status shells give a command a signal ended (128 plus it): SIGINT (2), SIGTERM
+// (15) or SIGHUP (1) on POSIX. Windows has no such numbers: every console event
+// (Ctrl+C, Ctrl+Break, a closed console, a log-off) counts as SIGINT's 2, so that
+// the status is 130 as for Ctrl+C. 0 while no stop was asked for.
+int StopRequestSignal() noexcept;
+
 } // namespace quorvex::platform

@@ -108,12 +108,14 @@ void ignoreFileSizeSignal() noexcept
     });
 }
 
-std::atomic<bool> g_stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
+// The first stop request's signal number; 0 while there was none.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop request is recorded from a signal handler");
 
-extern "C" void recordStopRequest(int) noexcept
+extern "C" void recordStopRequest(int signalNumber) noexcept
 {
-    g_stopRequested.store(true, std::memory_order_relaxed);
+    int none = 0;
+    g_stopSignal.compare_exchange_strong(none, signalNumber, std::memory_order_relaxed);
 }
 
 // Network file systems may report a failed write only when the data is pushed out;
@@ -674,7 +676,12 @@ void InstallStopRequestHandlers()
 
 bool StopRequested() noexcept
 {
-    return g_stopRequested.load(std::memory_order_relaxed);
+    return g_stopSignal.load(std::memory_order_relaxed) != 0;
+}
+
+int StopRequestSignal() noexcept
+{
+    return g_stopSignal.load(std::memory_order_relaxed);
 }
 
 } // namespace quorvex::platform

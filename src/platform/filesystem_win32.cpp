@@ -652,4 +652,10 @@ bool StopRequested() noexcept
     return g_stopRequested;
 }
 
+int StopRequestSignal() noexcept
+{
+    constexpr int kAsCtrlC = 2; // SIGINT's number, so that the exit status is 130
+    return g_stopRequested ? kAsCtrlC : 0;
+}
+
 } // namespace quorvex::platform

@@ -1,11 +1,10 @@
 #include "sourcelist/emlfilter.h"
 
-#include "sourcelist/folderlisting.h"
-#include "convert/pathhelpers.h"
+#include "sourcelist/emlwalk.h"
 #include "sourcelist/pathlogger.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <optional>
 
 namespace quorvex {
 
@@ -15,13 +14,6 @@ char asciiLower(char c) noexcept
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-
-struct FolderIdHash {
-    std::size_t operator()(const FolderListing::FolderId &id) const noexcept
-    {
-        return std::hash<std::uint64_t>()(id.inode * 1000003u ^ id.device);
-    }
-};
 
 } // namespace
 
@@ -55,44 +47,20 @@ std::vector<std::string> FindEmlFiles(const std::string &folder)
     return found;
 }
 
-// The walker's order (see pathLogger): breadth first, a folder's files as it is
-// listed, each folder queued once however many links lead to it.
 std::vector<std::string> FindEmlFiles(const std::string &folder, std::vector<WalkError> &failures)
 {
-    const std::unique_ptr<FolderListing> listing = makeFileSystemListing();
+    EmlWalk walk(folder);
     std::vector<std::string> found;
-    std::optional<FolderListing::FolderId> rootId;
-    try {
-        rootId = listing->folderIdentity(folder);
-    } catch (const WalkError &error) {
-        failures.push_back(error);
-        return found;
-    }
-    if (!rootId)
-        return found;
-    std::unordered_set<FolderListing::FolderId, FolderIdHash> queued{*rootId};
-    std::vector<std::string> folders{folder.empty() ? std::string(1, separatorOf(kNativePathStyle))
-                                                    : EnsureTrailingSeparator(folder)};
-    for (std::size_t index = 0; index < folders.size(); ++index) {
-        const std::string current = folders[index];
-        FolderListing::Entries entries;
+    for (;;) {
         try {
-            entries = listing->list(current);
+            std::optional<std::string> path = walk.next();
+            if (!path)
+                return found;
+            found.push_back(std::move(*path));
         } catch (const WalkError &error) {
             failures.push_back(error);
-            continue;
-        }
-        for (const FolderListing::Subfolder &subfolder : entries.folders) {
-            if (queued.insert(subfolder.id).second)
-                folders.push_back(current + subfolder.name + separatorOf(kNativePathStyle));
-        }
-        for (const std::string &name : entries.files) {
-            std::string path = current + name;
-            if (IsEmlPath(path))
-                found.push_back(std::move(path));
         }
     }
-    return found;
 }
 
 } // namespace quorvex

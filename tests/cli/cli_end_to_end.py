@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Converts a small tree with quorvex-cli and reads the result back with Python's
-own mbox reader: the same messages, in list order, with the same bytes once the
-mboxrd quoting is undone."""
+"""Converts small trees with quorvex-cli and reads the result back with Python's own
+mbox reader (and, for LF line breaks, procmail's formail when it is installed): the
+same messages, in the walk's order, with the same bytes once the mboxrd quoting is
+undone; reruns with --skip-existing; the command line's messages and exit statuses."""
 
 import mailbox
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -54,6 +56,32 @@ def unquote(data: bytes) -> bytes:
     return re.sub(rb"(?m)^>(>*From )", rb"\1", data)
 
 
+def quote(text: bytes) -> bytes:
+    """mboxrd quoting: one more '>' before a line matching ^>*From (a line starts
+    after CR LF, a lone CR or a lone LF)."""
+    return re.sub(rb"(^|\r\n|\r|\n)(>*From )", rb"\1>\2", text)
+
+
+def record(separator: str, data: bytes, line_breaks: str = "crlf") -> bytes:
+    """The record quorvex-cli writes for a message file's bytes."""
+    text = quote(expected_text(data))
+    if line_breaks == "lf":
+        text = text.replace(b"\r\n", b"\n")
+        return b"From " + separator.encode() + b"\n" + text + b"\n"
+    return b"From " + separator.encode() + b"\r\n" + text + b"\r\n"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -68,8 +96,8 @@ class EndToEnd(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_cli(self, *args):
-        return subprocess.run([CLI, *args], capture_output=True, text=True)
+    def run_cli(self, *args, **kwargs):
+        return subprocess.run([CLI, *args], capture_output=True, text=True, **kwargs)
 
     def mbox_path(self, folder):
         return os.path.join(self.out, self.root.lstrip("/"), folder, os.path.basename(folder) + ".mbox")
@@ -106,36 +134,137 @@ class EndToEnd(unittest.TestCase):
         with open(self.mbox_path("Mail/Sent"), "rb") as f:
             self.assertEqual(f.read(), once + once)
 
-    def test_missing_message_stops_the_run_naming_it(self):
-        missing = os.path.join(self.root, "Mail/gone.eml")
+    def test_missing_source_is_named_before_anything_is_converted(self):
         first = os.path.join(self.root, "Mail/Sent/d.eml")
-        result = self.run_cli("-o", self.out, first, missing, os.path.join(self.root, "Mail/Inbox/a.eml"))
+        result = self.run_cli("-o", self.out, first, "Mail/gone.eml", "gone too", cwd=self.root)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(f"Cannot read '{missing}': No such file or directory", result.stderr)
-        self.assertTrue(os.path.exists(self.mbox_path("Mail/Sent")))
-        self.assertFalse(os.path.exists(self.mbox_path("Mail/Inbox")))
+        # Named as resolved, as every failure names its file.
+        self.assertEqual(result.stderr, f"quorvex-cli: Cannot find '{self.root}/Mail/gone.eml': No such file or "
+                                        f"directory\nquorvex-cli: Cannot find '{self.root}/gone too': No such file or "
+                                        "directory\nquorvex-cli: stopped; nothing was converted\n")
+        self.assertEqual(result.stdout, "")
+        self.assertFalse(os.path.exists(self.out))
 
     def test_keep_going_converts_the_rest_and_lists_failures(self):
         missing = os.path.join(self.root, "Mail/gone.eml")
-        result = self.run_cli("--keep-going", "-o", self.out, missing, os.path.join(self.root, "Mail/Inbox/a.eml"))
+        empty = os.path.join(self.root, "Mail/folder.eml")
+        os.mkdir(empty)  # a folder named like a message: walked, holding nothing
+        result = self.run_cli("--keep-going", "-o", self.out, missing, os.path.join(self.root, "Mail/Inbox/a.eml"),
+                              os.path.join(self.root, "Mail/Sent/d.eml"), empty)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("Converted 1 of 2 messages", result.stdout)
-        self.assertIn(missing, result.stderr)
+        self.assertEqual(result.stdout.split(" in ")[0], "Converted 2 of 2 messages into 2 mbox files")
+        self.assertIn(f"quorvex-cli: warning: no .eml file was found in '{empty}'\n", result.stderr)
+        self.assertTrue(result.stderr.endswith(f"quorvex-cli: 1 failure:\n"
+                                               f"  Cannot find '{missing}': No such file or directory\n"),
+                        result.stderr)
         self.assertTrue(os.path.exists(self.mbox_path("Mail/Inbox")))
 
-    def test_usage(self):
-        for args, status, text in [((), 2, "no destination"), (("-o", self.out), 2, "no source"),
-                                   (("-o", self.out, ""), 2, "empty SOURCE"),
-                                   (("-o", self.out, os.path.join(self.root, "Mail"), ""), 2, "empty SOURCE"),
-                                   (("--bogus",), 2, "unknown option"), (("--version",), 0, "1.04"),
-                                   (("--help",), 0, "Usage: quorvex-cli")]:
+    def test_message_that_fails_stops_the_run_naming_it_and_its_reason(self):
+        bad = os.path.join(self.root, "Mail/Inbox/c.eml")
+        os.mkfifo(bad)  # read by nobody: refused without waiting
+        result = self.run_cli("-o", self.out, os.path.join(self.root, "Mail"), timeout=20)
+        self.assertEqual(result.returncode, 1)
+        # The walk has not finished (folders below Mail wait), so no total is given.
+        self.assertEqual(result.stderr, f"quorvex-cli: message 3: Cannot read '{bad}': Not a regular file\n"
+                                        "quorvex-cli: stopped; 2 messages were converted before it\n")
+
+    def test_folders_without_messages_are_warned_of_and_nothing_found_is_a_failure(self):
+        empty = os.path.join(self.root, "Empty")
+        os.makedirs(os.path.join(empty, "Deeper"))
+        write(os.path.join(empty, "Deeper", "notes.txt"), b"x")
+        result = self.run_cli("-o", self.out, empty)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, f"quorvex-cli: warning: no .eml file was found in '{empty}'\n"
+                                        "quorvex-cli: no message was found to convert\n")
+        self.assertEqual(result.stdout, "")
+        # Beside a folder with messages: a warning, and the run succeeds.
+        result = self.run_cli("-o", self.out, empty, os.path.join(self.root, "Mail/Sent"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Converted 1 of 1 message into 1 mbox file", result.stdout)
+        self.assertEqual(result.stderr, f"quorvex-cli: warning: no .eml file was found in '{empty}'\n")
+
+    def test_tree_of_several_levels_gives_the_records_of_the_walks_order(self):
+        """The messages are converted as the walk finds them, in the order the list of
+        every message gave before: a folder's own files, then breadth first, names in
+        byte order; each mbox holds its folder's records in that order."""
+        tree = os.path.join(self.root, "Tree")
+        names = ["z.eml", "A.EML", "b/1.eml", "b/x/2.eml", "b/x/y/3.eml", "b/x/y/z/4.eml", "B/5.eml", "B/_/6.eml",
+                 "a/7.eml", "a/8.eml.bak", "a/deep/er/9.eml", "a/deep/er/10.eml", "a/deep/11.eml", "c/d/12.EmL",
+                 "e/f/g/h/13.eml", "\u00e9/14.eml", "b/x/15.eml"]
+        for i, name in enumerate(names):
+            data = (b"From: u%d@example.com\r\nDate: Mon, 5 Jan 2009 09:%02d:07 +0000\r\n\r\nFrom body %d\r\n"
+                    % (i, i, i))
+            write(os.path.join(tree, name), data if i % 3 else data.replace(b"\r\n", b"\n"))
+        result = self.run_cli("-o", self.out, tree)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Converted 16 of 16 messages into 13 mbox files", result.stdout)
+
+        # The walk's order, level by level.
+        expected = {}
+        folders = [tree]
+        while folders:
+            folder = folders.pop(0)
+            entries = sorted(os.listdir(folder).__iter__(), key=os.fsencode)
+            folders += [os.path.join(folder, e) for e in entries if os.path.isdir(os.path.join(folder, e))]
+            for entry in entries:
+                path = os.path.join(folder, entry)
+                if os.path.isfile(path) and entry.lower().endswith(".eml"):
+                    i = names.index(os.path.relpath(path, tree))
+                    mbox = os.path.join(self.out, folder.lstrip("/"), os.path.basename(folder) + ".mbox")
+                    expected[mbox] = expected.get(mbox, b"") + record(
+                        "u%d@example.com Mon Jan 05 09:%02d:07 2009" % (i, i), read(path))
+        written = {os.path.join(d, f): read(os.path.join(d, f)) for d, _, fs in os.walk(self.out) for f in fs}
+        self.assertEqual(sorted(written), sorted(expected))
+        for mbox, data in expected.items():
+            self.assertEqual(written[mbox], data, mbox)
+
+    def test_usage_errors_name_the_mistake_in_one_line(self):
+        source = os.path.join(self.root, "Mail")
+        for args, mistake in [((), "no destination folder given (-o DEST)"),
+                              (("-o", self.out), "no source file or folder given"),
+                              (("-o", self.out, ""), "an empty SOURCE names no file or folder"),
+                              (("-o", self.out, source, ""), "an empty SOURCE names no file or folder"),
+                              (("-o", "", source), "an empty DEST names no folder"),
+                              (("--bogus", "-o", self.out, source), "unknown option '--bogus'"),
+                              (("-kx", "-o", self.out, source), "unknown option '-x'"),
+                              (("-o",), "option '-o' needs a folder"),
+                              ((source, "--output"), "option '--output' needs a folder"),
+                              (("--keep-going=yes", "-o", self.out, source), "option '--keep-going' takes no value"),
+                              (("--line-breaks", "cr", "-o", self.out, source),
+                               "option '--line-breaks' takes 'crlf' or 'lf', not 'cr'"),
+                              (("-o", self.out, source, "--line-breaks"), "option '--line-breaks' needs 'crlf' or 'lf'")]:
+            with self.subTest(args=args):
+                result = self.run_cli(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, f"quorvex-cli: {mistake}\n"
+                                                "Try 'quorvex-cli --help' for more information.\n")
+                self.assertEqual(result.stdout, "")
+        self.assertFalse(os.path.exists(self.out))
+
+    def test_help_version_and_combined_short_options(self):
+        for args, text in [(("--help",), "Usage: quorvex-cli [OPTION]... -o DEST SOURCE..."),
+                           (("-h", "--bogus"), "--skip-existing"), (("-V",), "quorvex-cli 1.04\n")]:
             result = self.run_cli(*args)
-            self.assertEqual(result.returncode, status, args)
-            self.assertIn(text, result.stdout + result.stderr, args)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), args)
+            self.assertIn(text, result.stdout, args)
+        source = os.path.join(self.root, "Mail/Sent/d.eml")
+        for args in (["-ko", self.out, source], ["-ko" + self.out, source], [source, "-k", "--output=" + self.out],
+                     ["--output", self.out, "--", source], ["--line-breaks=crlf", "-o", self.out, source]):
+            with self.subTest(args=args):
+                shutil.rmtree(self.out, ignore_errors=True)
+                result = self.run_cli(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(read(self.mbox_path("Mail/Sent")),
+                                 record(SEPARATORS["Mail/Sent/d.eml"], MESSAGES["Mail/Sent/d.eml"]))
+        # After "--" a name that starts with "-" is a SOURCE.
+        write(os.path.join(self.root, "-k.eml"), MESSAGES["Mail/Sent/d.eml"])
+        result = self.run_cli("-o", self.out, "--", "-k.eml", cwd=self.root)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_stop_request_ends_the_run_between_records(self):
         """SIGINT, SIGTERM and SIGHUP while a record is being written: it is finished,
-        the run says how far it got, and the mbox holds exactly that many records."""
+        the run says how far it got, the mbox holds exactly that many records, and the
+        exit status is 128 plus the signal's number, as shells report it."""
         folder = os.path.join(self.root, "Big")
         os.makedirs(folder)
         data = b"From: a@b.c\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n" + b"\r" * (2 << 20)
@@ -145,7 +274,7 @@ class EndToEnd(unittest.TestCase):
                 f.write(data)
         record = b"From a@b.c Mon Jan 05 09:03:07 2009\r\n" + expected_text(data) + b"\r\n"
         mbox = os.path.join(self.out, self.root.lstrip("/"), "Big", "Big.mbox")
-        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for number, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
             with self.subTest(signal=number.name):
                 if os.path.exists(mbox):
                     os.remove(mbox)
@@ -156,17 +285,144 @@ class EndToEnd(unittest.TestCase):
                     time.sleep(0.001)
                 process.send_signal(number)
                 stdout, stderr = process.communicate(timeout=60)
-                self.assertEqual(process.returncode, 130, stderr)
-                found = re.search(r"interrupted; (\d+) of 40 messages converted into 1 mbox file, "
-                                  r"message (\d+) and those after it not: (.*)", stderr)
+                self.assertEqual(process.returncode, status, stderr)
+                # The walk of one folder knows the total.
+                found = re.fullmatch(r"quorvex-cli: Stopped after (\d+) of 40 messages; not converted: "
+                                     r"message (\d+) \((.*)\)(?: and the (\d+) after it)?\n", stderr)
                 self.assertIsNotNone(found, stderr)
                 converted = int(found.group(1))
                 self.assertLess(converted, count)
                 self.assertEqual(int(found.group(2)), converted + 1)
                 self.assertEqual(found.group(3), os.path.join(folder, f"m{converted:02}.eml"))
+                self.assertEqual(int(found.group(4) or 0), count - converted - 1)
                 with open(mbox, "rb") as f:
                     self.assertTrue(f.read() == record * converted, "only whole records")
                 self.assertEqual(stdout, "")
+
+    def test_lf_line_breaks_write_lf_records_that_lf_readers_split(self):
+        """--line-breaks=lf: every CR LF and lone CR becomes LF, in the separator line
+        and the closing empty line too; the quoting is the same. One case per row."""
+        cases = [
+            ("a-crlf.eml", b"From: Ann <ann@example.com>\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n"
+                           b"From the top.\r\n>From quoted.\r\nbye\r\n",
+             b"From ann@example.com Mon Jan 05 09:03:07 2009\n"
+             b"From: Ann <ann@example.com>\nDate: Mon, 5 Jan 2009 09:03:07 +0000\n\n"
+             b">From the top.\n>>From quoted.\nbye\n\n"),
+            ("b-lf.eml", b"From: bob@example.com\nDate: Tue, 6 Jan 2009 10:00:00 +0100\n\nFrom here\n",
+             b"From bob@example.com Tue Jan 06 09:00:00 2009\n"
+             b"From: bob@example.com\nDate: Tue, 6 Jan 2009 10:00:00 +0100\n\n>From here\n\n"),
+            ("c-cr.eml", b"From old@example.com Sat Jan  3 00:00:00 2009\rFrom: old@example.com\r"
+                         b"Date: 7 Jan 09 11:00:00 GMT\r\rCR only, no final break",
+             b"From old@example.com Wed Jan 07 11:00:00 2009\n"
+             b"From: old@example.com\nDate: 7 Jan 09 11:00:00 GMT\n\nCR only, no final break\n\n"),
+            ("d-mixed.eml", b"\xef\xbb\xbfFrom: d@x.de\r\nDate: Wed, 7 Jan 2009 12:00:00 +0000\n\r\n"
+                            b"a\rFrom b\nc\r\n\r\r\n\xe9",
+             b"From d@x.de Wed Jan 07 12:00:00 2009\n"
+             b"From: d@x.de\nDate: Wed, 7 Jan 2009 12:00:00 +0000\n\na\n>From b\nc\n\n\n\xe9\n\n"),
+        ]
+        folder = os.path.join(self.root, "Lf")
+        for name, data, _ in cases:
+            write(os.path.join(folder, name), data)
+        result = self.run_cli("--line-breaks", "lf", "-o", self.out, folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        mbox = self.mbox_path("Lf")
+        data = read(mbox)
+        offset = 0
+        for name, _, expected in cases:
+            with self.subTest(case=name):
+                self.assertEqual(data[offset:offset + len(expected)], expected)
+            offset += len(expected)
+        self.assertEqual(len(data), offset)
+
+        # Readers split it into the same messages: Python's mailbox, and formail, which
+        # splits only after an LF and saw one message in the CR LF form.
+        box = mailbox.mbox(mbox, create=False)
+        self.assertEqual([box.get_message(k).get_from() for k in box.keys()],
+                         [expected.split(b"\n", 1)[0][5:].decode() for _, _, expected in cases])
+        box.close()
+        if shutil.which("formail"):
+            split = subprocess.run(["formail", "-s", "sh", "-c", "cat; printf '\\000\\001'"], stdin=open(mbox, "rb"),
+                                   capture_output=True, check=True).stdout
+            self.assertEqual(split.split(b"\0\1")[:-1], [expected for _, _, expected in cases])
+
+    def test_skip_existing_second_run_adds_nothing(self):
+        source = os.path.join(self.root, "Mail")
+        for line_breaks in ("crlf", "lf"):
+            with self.subTest(line_breaks=line_breaks):
+                shutil.rmtree(self.out, ignore_errors=True)
+                first = self.run_cli("--skip-existing", "--line-breaks", line_breaks, "-o", self.out, source)
+                self.assertEqual(first.returncode, 0, first.stderr)
+                self.assertIn("Converted 4 of 4 messages into 3 mbox files (0 already in their mbox)", first.stdout)
+                before = {f: read(f) for f in (self.mbox_path(x) for x in ("Mail/Inbox", "Mail/Inbox/Old", "Mail/Sent"))}
+                again = self.run_cli("--skip-existing", "--line-breaks", line_breaks, "-o", self.out, source)
+                self.assertEqual((again.returncode, again.stderr), (0, ""))
+                self.assertIn("Converted 0 of 4 messages into 0 mbox files (4 already in their mbox)", again.stdout)
+                self.assertEqual({f: read(f) for f in before}, before)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(self.mbox_path("Mail/Sent")))), ["Sent.mbox"])
+
+    def test_skip_existing_identical_files_give_one_record_and_foreign_mbox_is_added_to(self):
+        inbox = os.path.join(self.root, "Mail/Inbox")
+        shutil.copy2(os.path.join(inbox, "a.eml"), os.path.join(inbox, "a copy.eml"))
+        result = self.run_cli("--skip-existing", "-o", self.out, inbox)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Converted 3 of 4 messages into 2 mbox files (1 already in their mbox)", result.stdout)
+        self.assertEqual(read(self.mbox_path("Mail/Inbox")),
+                         record(SEPARATORS["Mail/Inbox/B.EML"], MESSAGES["Mail/Inbox/B.EML"])
+                         + record(SEPARATORS["Mail/Inbox/a.eml"], MESSAGES["Mail/Inbox/a.eml"]))
+
+        # An mbox another program wrote: added to, with a warning, nothing left out.
+        sent = self.mbox_path("Mail/Sent")
+        foreign = b"From someone Mon Jan  5 09:03:07 2009\nSubject: theirs\n\nbody\n\n"
+        write(sent, foreign)
+        source = os.path.join(self.root, "Mail/Sent/d.eml")
+        for _ in range(2):
+            result = self.run_cli("--skip-existing", "-o", self.out, source)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, f"quorvex-cli: warning: The mbox file '{sent}' holds something other "
+                                            "than records of this program (from byte 0 on), so messages already in "
+                                            "it cannot be recognised; they are added to it all the same\n")
+        once = record(SEPARATORS["Mail/Sent/d.eml"], MESSAGES["Mail/Sent/d.eml"])
+        self.assertEqual(read(sent), foreign + once + once)
+
+    def test_skip_existing_rerun_after_a_kill_or_a_stop_holds_each_message_once(self):
+        """A run killed (SIGKILL) or stopped (SIGINT) in the middle; the same command
+        with --skip-existing again: the torn record is cut off by the journal, the
+        records already there are left out, and each message is in its mbox once, in
+        the walk's order."""
+        folder = os.path.join(self.root, "Many")
+        count = 16
+        messages = []
+        for i in range(count):
+            data = (b"From: a@b.c\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\nSubject: %d\r\n\r\n" % i
+                    + b"\r" * (1 << 19))
+            write(os.path.join(folder, f"m{i:02}.eml"), data)
+            messages.append(data)
+        mbox = self.mbox_path("Many")
+        journal = os.path.join(os.path.dirname(mbox), ".Many.mbox-journal")
+        for number, line_breaks in ((signal.SIGKILL, "crlf"), (signal.SIGKILL, "lf"), (signal.SIGINT, "lf")):
+            with self.subTest(signal=number.name, line_breaks=line_breaks):
+                shutil.rmtree(self.out, ignore_errors=True)
+                expected = b"".join(record("a@b.c Mon Jan 05 09:03:07 2009", m, line_breaks) for m in messages)
+                command = [CLI, "--skip-existing", "--line-breaks", line_breaks, "-o", self.out, folder]
+                process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                deadline = time.monotonic() + 30
+                while not (os.path.exists(mbox) and os.path.getsize(mbox) > len(expected) // 3) \
+                        and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                process.send_signal(number)
+                process.wait(timeout=60)
+                self.assertEqual(process.returncode, -9 if number == signal.SIGKILL else 130)
+                self.assertLess(os.path.getsize(mbox), len(expected), "the run ended before the kill")
+                if number == signal.SIGKILL:
+                    self.assertTrue(os.path.exists(journal))
+
+                again = subprocess.run(command, capture_output=True, text=True)
+                self.assertEqual(again.returncode, 0, again.stderr)
+                done = int(re.search(r"\((\d+) already in their mbox\)", again.stdout).group(1))
+                self.assertGreater(done, 0)
+                self.assertIn(f"Converted {count - done} of {count} messages into 1 mbox file", again.stdout)
+                self.assertTrue(read(mbox) == expected, "each message once, in order")
+                self.assertFalse(os.path.exists(journal))
 
     def test_torn_mbox_is_cut_back_before_appending(self):
         source = os.path.join(self.root, "Mail/Sent/d.eml")
@@ -236,8 +492,9 @@ class EndToEnd(unittest.TestCase):
         source = os.path.join(self.root, "Mail")
         stopped = run("-o", self.out, source)
         self.assertEqual(stopped.returncode, 1)
-        self.assertIn(f"Cannot list the folder '{locked}/': Permission denied", stopped.stderr)
-        self.assertIn("nothing was converted", stopped.stderr)
+        # Converted as found: Inbox's two messages come before the folder Locked.
+        self.assertEqual(stopped.stderr, f"quorvex-cli: Cannot list the folder '{locked}/': Permission denied\n"
+                                         "quorvex-cli: stopped; 2 messages were converted before it\n")
 
         going = run("--keep-going", "-o", self.out, source)
         self.assertEqual(going.returncode, 1)

@@ -120,9 +120,12 @@ def stop_with_ctrl_c(windows_cli, work):
     _, status = os.waitpid(pid, 0)
     os.close(fd)
     text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"").replace(b"\n", b"")
-    match = re.search(rb"interrupted; (\d+) of 3000 messages converted", text)
+    match = re.search(rb"Stopped after ([\d,]+) (?:of 3,000 )?messages?; not converted: message ([\d,]+) ", text)
     mboxes = b"".join(content for _, content in sorted(files_below(os.path.join(work, "out-stop")).items()))
-    return os.waitstatus_to_exitcode(status), shown, int(match.group(1)) if match else None, mboxes
+    converted = int(match.group(1).replace(b",", b"")) if match else None
+    if match and int(match.group(2).replace(b",", b"")) != converted + 1:
+        converted = None
+    return os.waitstatus_to_exitcode(status), shown, converted, mboxes
 
 
 def main():
@@ -145,7 +148,8 @@ def main():
 
         for name, (code, stdout, stderr) in (("linux", linux), ("windows", windows)):
             check(code == 1, "%s: exit status %d, expected 1 (one failure); stderr: %r" % (name, code, stderr))
-            check(b"Converted 6 of 7 messages into 3 mbox files" in stdout, "%s: stdout %r" % (name, stdout))
+            # The missing SOURCE is a failure of its own, not a message.
+            check(b"Converted 6 of 6 messages into 3 mbox files" in stdout, "%s: stdout %r" % (name, stdout))
             check(missing.encode() in stderr, "%s: the missing file is not named in UTF-8: %r" % (name, stderr))
         # Redirected output is UTF-8 with the line ends of each system.
         check(b"\r\n" in windows[1] and b"\r\n" not in linux[1], "line ends of the output: %r / %r"
@@ -183,7 +187,7 @@ def main():
             text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"").replace(b"\n", b"")
             check(code == 1, "console run: exit status %d, expected 1" % code)
             check(missing.encode() in text, "the console does not show the missing file's name: %r" % shown)
-            check(b"Message 7 (of 7)" in text, "no progress line on the console: %r" % shown)
+            check(b"Message 6 (of 6)" in text, "no progress line on the console: %r" % shown)
 
         # Ctrl+C in the console stops the run between two records, with the status of
         # Linux; every record that was written is whole.
@@ -193,6 +197,10 @@ def main():
         if converted is not None:
             check(mboxes == STOP_RECORD * converted, "Ctrl+C: the mbox files do not hold exactly %d whole records"
                   % converted)
+
+        # "/?" is the Windows way of asking for the help; on Linux it is a path.
+        code, stdout, _ = run(["wine", windows_cli, "/?"], work, "w")
+        check(code == 0 and b"Usage: quorvex-cli" in stdout, "/?: exit %d, output %r" % (code, stdout[:200]))
 
         # --version and a usage error, with the exit statuses of Linux.
         for arguments, expected in ((["--version"], 0), (["--no-such-option"], 2), (["-o", "x"], 2)):

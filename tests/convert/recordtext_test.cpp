@@ -50,6 +50,52 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\r\n>From \r\n"}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
+// With LF line breaks every CR LF and lone CR becomes LF, and a lone LF ends a line;
+// the quoting is the same as with CR LF.
+class RecordTextLf : public testing::TestWithParam<TextCase> {};
+
+TEST_P(RecordTextLf, linesEndWithLfAndAreQuotedAlike)
+{
+    std::string out = "prefix|";
+    AppendRecordText(out, GetParam().input, LineBreaks::Lf);
+    EXPECT_EQ(out, "prefix|" + GetParam().expected);
+
+    // The pieces and the sink give the same bytes as the string.
+    std::vector<std::string_view> pieces;
+    AppendRecordTextPieces(pieces, GetParam().input, LineBreaks::Lf);
+    std::string joined;
+    for (const std::string_view piece : pieces)
+        joined += piece;
+    EXPECT_EQ(joined, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineRules, RecordTextLf,
+    testing::Values(
+        TextCase{"emptyText", "", ""},
+        TextCase{"noFinalBreak", "a\r\nb", "a\nb\n"},
+        TextCase{"crLfThroughout", "a: 1\r\n\r\nbody\r\n", "a: 1\n\nbody\n"},
+        TextCase{"lfOnlyUnchanged", "a: 1\n\nbody\n", "a: 1\n\nbody\n"},
+        TextCase{"crOnly", "a: 1\r\rbody\r", "a: 1\n\nbody\n"},
+        TextCase{"loneCrBeforeCrLf", "a\r\r\nb", "a\n\nb\n"},
+        TextCase{"mixedBreaks", "a\r\nb\nc\rd", "a\nb\nc\nd\n"},
+        TextCase{"onlyBreaks", "\r\n\r\r\n", "\n\n\n"},
+        TextCase{"crLfSplitFromItsText", "\r\n", "\n"},
+        TextCase{"nulAndEightBitKept", "a\0\xe9\r\n"s, "a\0\xe9\n"s}),
+    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    FromQuoting, RecordTextLf,
+    testing::Values(
+        TextCase{"atTextStart", "From here\r\n", ">From here\n"},
+        TextCase{"afterCrLf", "x\r\nFrom a\r\n", "x\n>From a\n"},
+        TextCase{"afterLoneCr", "x\rFrom a", "x\n>From a\n"},
+        TextCase{"afterLoneLf", "x\nFrom a\n", "x\n>From a\n"},
+        TextCase{"alreadyQuotedGetsOneMore", "x\r\n>From a\r\n>>From b\r\n", "x\n>>From a\n>>>From b\n"},
+        TextCase{"notAtLineStart", "x From a\r\n", "x From a\n"},
+        TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\n>From \n"}),
+    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+
 struct StartCase {
     const char *name;
     std::string file;

@@ -4,8 +4,10 @@ turn, and the program killed at every call that changes the disk, half-way throu
 every write and at chosen bytes of its records, each run followed by the same
 command again without the fault.
 
-    fault_suite.py calls CLI SHIM [--sync] each call failed with each error it can meet
-    fault_suite.py kills CLI SHIM          SIGKILL at calls, inside writes and at bytes
+    fault_suite.py calls CLI SHIM [--sync] [--skip-existing]
+                                           each call failed with each error it can meet
+    fault_suite.py kills CLI SHIM [--skip-existing]
+                                           SIGKILL at calls, inside writes and at bytes
                                            of the records
     fault_suite.py hook CLI HOOKED [--wine] [--write-failure-reason TEXT] [--jobs N]
                                            the same through the platform layer's
@@ -35,7 +37,10 @@ What every run must leave, checked byte for byte:
   after a kill: the records whole so far, then at most a beginning of the next one;
   after the same command again, without the fault: exit status 0, each mbox is what
     it held (without a torn end) followed by every record of its folder, and no
-    journal ("*-journal") is left beside it.
+    journal ("*-journal") is left beside it; with --skip-existing (given to both
+    runs), followed by the records of its folder that it did not hold, in order, so
+    that each message is there exactly once, and the summary counts those already
+    there.
 
 Prints every failure and a summary line with the number of kill points and of
 failed calls covered; the exit status is 1 when anything failed.
@@ -200,9 +205,11 @@ class Workspace:
 
 
 class Suite:
-    def __init__(self, cli, runner=(), jobs=1, sync=False):
+    def __init__(self, cli, runner=(), jobs=1, sync=False, skip_existing=False):
         self.cli = cli
-        self.arguments = ["--keep-going"] + (["--sync"] if sync else []) + ["-o", DEST, SOURCE]
+        self.skip_existing = skip_existing
+        self.arguments = (["--keep-going"] + (["--sync"] if sync else []) + (["--skip-existing"] if skip_existing else [])
+                          + ["-o", DEST, SOURCE])
         self.runner = list(runner)
         self.base = work_base()
         self.spaces = [Workspace(self.base, number) for number in range(max(1, jobs))]
@@ -301,12 +308,25 @@ class Suite:
         after what was whole before, no journal left. before: {folder: whole bytes};
         torn: the folders that ended inside a record."""
         status, stdout, stderr = self.run(space, clean=False)
-        if status != 0 or "Converted %d of %d messages" % (len(MESSAGES), len(MESSAGES)) not in stdout:
+        expected, there = {}, 0
+        for folder in FOLDERS:
+            held = before.get(folder, b"")
+            if self.skip_existing:
+                present = self.split(folder, held)[0]
+                there += len(present)
+                expected[folder] = held + b"".join(self.records[r] for r in folder_messages(folder)
+                                                   if r not in present)
+            else:
+                expected[folder] = held + self.folder_records(folder)
+        summary = "Converted %d of %d messages" % (len(MESSAGES) - there, len(MESSAGES))
+        if self.skip_existing:
+            summary = re.compile(re.escape(summary) + r" into \d+ mbox files? \(%d already in their mbox\)" % there)
+        if status != 0 or not re.search(summary, stdout):
             self.fail(case, "the run again: status %s\n%s%s" % (status, stdout, stderr))
         boxes, journals = self.mboxes(space, case + ", run again")
         for folder in FOLDERS:
             data = boxes.get(folder, b"")
-            if data != before.get(folder, b"") + self.folder_records(folder):
+            if data != expected[folder]:
                 found, tail = self.split(folder, data)
                 missing = [r for r in folder_messages(folder) if r not in found]
                 self.fail(case, "after the run again %s is not what it held whole plus its folder's records: "
@@ -562,11 +582,12 @@ def main():
                         help="the reason the program gives for a write that moved no byte (hook)")
     parser.add_argument("--jobs", type=int, default=1, help="cases run at a time")
     parser.add_argument("--sync", action="store_true", help="quorvex-cli --sync (calls, kills)")
+    parser.add_argument("--skip-existing", action="store_true", help="quorvex-cli --skip-existing (calls, kills)")
     options = parser.parse_args()
     started = time.monotonic()
     helper = os.path.abspath(options.helper)
     suite = Suite(os.path.abspath(options.cli), ["wine"] if options.wine else [], options.jobs,
-                  options.sync and options.mode != "hook")
+                  options.sync and options.mode != "hook", options.skip_existing and options.mode != "hook")
     try:
         suite.learn_records()
         if options.mode == "calls":
@@ -584,8 +605,10 @@ def main():
         suite.close()
     for failure in suite.failures:
         print("FAIL:", failure)
+    flags = "".join(" " + flag for flag, given in (("--sync", options.sync), ("--skip-existing", options.skip_existing))
+                    if given and options.mode != "hook")
     print("fault suite (%s%s): %s; %d runs in %.1f s: %s"
-          % (options.mode, " --sync" if options.sync and options.mode != "hook" else "", summary, suite.runs, time.monotonic() - started,
+          % (options.mode, flags, summary, suite.runs, time.monotonic() - started,
              "%d failures" % len(suite.failures) if suite.failures else "passed"))
     return 1 if suite.failures else 0
 

@@ -311,17 +311,17 @@ TEST(StopRequests, areRecordedNotFatal_ignoredSignalsStayIgnored_fileSizeSignalI
         std::signal(SIGHUP, SIG_IGN); // as nohup leaves it
         InstallStopRequestHandlers();
         InstallStopRequestHandlers(); // more than once is fine
-        if (StopRequested())
+        if (StopRequested() || StopRequestSignal() != 0)
             return 10;
         raise(SIGHUP);
         raise(SIGXFSZ);
         if (StopRequested())
             return 11;
         raise(SIGTERM);
-        if (!StopRequested())
+        if (!StopRequested() || StopRequestSignal() != SIGTERM)
             return 12;
-        raise(SIGINT);
-        return StopRequested() ? 0 : 13;
+        raise(SIGINT); // the first request's signal is the one that counts
+        return StopRequested() && StopRequestSignal() == SIGTERM ? 0 : 13;
     });
     EXPECT_EQ(result, 0);
 }

@@ -168,6 +168,7 @@ TEST(StopRequests, ctrlCIsRecordedAndDoesNotEndTheProcess)
     ASSERT_TRUE(::AllocConsole()) << "error " << ::GetLastError();
     ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << ::GetLastError();
     EXPECT_TRUE(waitForStopRequest());
+    EXPECT_EQ(StopRequestSignal(), 2); // counted as SIGINT: exit status 130
     // Still running here: the handler only records the request.
 }
 

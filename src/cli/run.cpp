@@ -1,0 +1,338 @@
+#include "cli/run.h"
+
+#include "cli/console.h"
+#include "cli/messagesources.h"
+#include "convert/conversion.h"
+#include "convert/fileerror.h"
+#include "convert/pathhelpers.h"
+#include "platform/filesystem.h"
+#include "platform/folders.h"
+#include "sourcelist/walkerror.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace quorvex::cli {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitSignalBase = 128; // shells report a command a signal ended as 128 + its number
+constexpr int kSigInt = 2;
+
+// Where the last level of path starts: after the last separator, and on Windows
+// after a '/' too (the system takes it for one) or after a drive letter ("C:a.eml" is
+// a.eml in the current folder of drive C). npos when path is a bare name.
+std::size_t lastLevelStart(const std::string &path)
+{
+    if constexpr (kNativePathStyle == PathStyle::Windows) {
+        const std::size_t last = path.find_last_of("\\/");
+        if (last != std::string::npos)
+            return last + 1;
+        return path.size() >= 2 && path[1] == ':' ? 2 : std::string::npos;
+    }
+    const std::size_t last = path.rfind('/');
+    return last == std::string::npos ? last : last + 1;
+}
+
+// An absolute path as the file system resolves it, so that "a/link/../b.eml" names
+// the file the system opens and mirrored folders come out the same however the user
+// spelled the path (a relative one is taken from the current folder). The last level
+// is kept as given: a message file that is a link stays in its own folder's mbox, as
+// it does when its folder is walked.
+std::string resolved(const std::string &path)
+{
+    const std::size_t start = lastLevelStart(path);
+    const std::string name = start == std::string::npos ? path : path.substr(start);
+    // A name inside the root (\\server\share names no file in a folder) is resolved whole.
+    if (name.empty() || name == "." || name == ".." || (start != std::string::npos && start < RootLength(path)))
+        return platform::ResolvePath(path);
+    // The folder with its final separator, so that a root stays a root (/ or C:\).
+    const std::string folder = start == std::string::npos ? "." : path.substr(0, start);
+    return EnsureTrailingSeparator(platform::ResolvePath(folder)) + name;
+}
+
+// Looks at every SOURCE before anything is converted, so that a mistyped one is
+// reported before the run has written anything. failures gets one line for each
+// SOURCE that does not exist or cannot be looked at, naming it as resolved (as the
+// given one when even that failed), as every other failure names its file.
+std::vector<Source> lookAtSources(const std::vector<std::string> &given, std::vector<std::string> &failures)
+{
+    std::vector<Source> sources;
+    for (const std::string &source : given) {
+        std::string path;
+        platform::PathLook look;
+        try {
+            path = resolved(source);
+        } catch (const platform::SystemError &error) {
+            failures.push_back("Cannot find '" + source + "': " + error.what());
+            continue;
+        }
+        try {
+            look = platform::LookAtPath(path);
+        } catch (const platform::SystemError &error) {
+            failures.push_back("Cannot look at '" + path + "': " + error.what());
+            continue;
+        }
+        if (look.kind == platform::PathLook::Kind::Missing) {
+            failures.push_back("Cannot find '" + path + "': No such file or directory");
+            continue;
+        }
+        sources.push_back({source, std::move(path), look.kind == platform::PathLook::Kind::Folder});
+    }
+    return sources;
+}
+
+// How many distinct mbox files the run wrote to, in bounded memory: a 64-bit digest
+// of each path (two paths of the same digest would count once; a count, nothing more).
+class DistinctPaths final {
+public:
+    void insert(std::string_view path)
+    {
+        std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const char c : path) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        hash |= 1; // 0 marks a free slot
+        if (hash == m_last)
+            return; // the common case: the same mbox as the message before
+        m_last = hash;
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        if (place(m_slots, hash))
+            ++m_count;
+    }
+
+    std::size_t count() const noexcept { return m_count; }
+
+private:
+    static bool place(std::vector<std::uint64_t> &slots, std::uint64_t hash)
+    {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            if (slots[slot] == hash)
+                return false;
+            if (slots[slot] == 0) {
+                slots[slot] = hash;
+                return true;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<std::uint64_t> larger(m_slots.empty() ? 64 : m_slots.size() * 2, 0);
+        for (const std::uint64_t hash : m_slots) {
+            if (hash != 0)
+                place(larger, hash);
+        }
+        m_slots.swap(larger);
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_count = 0;
+    std::uint64_t m_last = 0;
+};
+
+std::string describeFailure(const std::string &message, const std::exception &error)
+{
+    if (dynamic_cast<const FileError *>(&error))
+        return error.what();
+    return "Cannot convert '" + message + "': " + error.what();
+}
+
+void listFailures(const std::vector<std::string> &failures)
+{
+    if (failures.empty())
+        return;
+    Print(StandardStream::Error, "quorvex-cli: %s:\n", Counted(failures.size(), "failure", "failures").c_str());
+    for (const std::string &failure : failures)
+        Print(StandardStream::Error, "  %s\n", failure.c_str());
+}
+
+// The counts of a run so far.
+struct Tally {
+    std::size_t handled = 0; // converted, already there, or failed
+    std::size_t converted = 0;
+    std::size_t alreadyThere = 0;
+    DistinctPaths mboxFiles;
+
+    std::string convertedBefore() const
+    {
+        std::string text = Counted(converted, "message was", "messages were") + " converted before it";
+        if (alreadyThere > 0)
+            text += " (" + Grouped(alreadyThere) + " already in their mbox)";
+        return text;
+    }
+};
+
+// "Stopped after 732 of 3,000 messages; not converted: message 733 (PATH) and the
+// 2,267 after it", or as much of it as is known.
+std::string stopReport(const Tally &tally, const MessageSources &messages, const std::string *next)
+{
+    std::string text = "Stopped after " + Grouped(tally.handled);
+    if (next && messages.totalKnown()) {
+        const std::size_t total = messages.found();
+        const std::size_t after = total - tally.handled - 1;
+        text += " of " + Counted(total, "message", "messages") + "; not converted: message "
+            + Grouped(tally.handled + 1) + " (" + *next + ")";
+        if (after > 0)
+            text += " and the " + Grouped(after) + " after it";
+        return text;
+    }
+    text += tally.handled == 1 ? " message" : " messages";
+    if (next)
+        return text + "; not converted: message " + Grouped(tally.handled + 1) + " (" + *next + ") and any after it";
+    text += "; not converted: any message still to be found";
+    if (const Source *walking = messages.walking())
+        text += " in '" + walking->path + "'";
+    if (messages.sourcesAfter() > 0)
+        text += " and in the " + Counted(messages.sourcesAfter(), "SOURCE", "SOURCEs") + " after it";
+    return text;
+}
+
+int stoppedStatus()
+{
+    const int signalNumber = platform::StopRequestSignal();
+    return kExitSignalBase + (signalNumber > 0 ? signalNumber : kSigInt);
+}
+
+} // namespace
+
+int Run(const Options &options)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::string destination;
+    try {
+        destination = EnsureTrailingSeparator(resolved(options.destination));
+    } catch (const platform::SystemError &error) {
+        Print(StandardStream::Error, "quorvex-cli: cannot use the destination '%s': %s\n", options.destination.c_str(),
+              error.what());
+        return kExitFailure;
+    }
+
+    std::vector<std::string> failures;
+    std::vector<Source> sources = lookAtSources(options.sources, failures);
+    if (!failures.empty() && !options.keepGoing) {
+        for (const std::string &failure : failures)
+            Print(StandardStream::Error, "quorvex-cli: %s\n", failure.c_str());
+        Print(StandardStream::Error, "quorvex-cli: stopped; nothing was converted\n");
+        return kExitFailure;
+    }
+
+    ProgressLine progress;
+    MessageSources messages(std::move(sources), [&progress](const Source &folder) {
+        progress.clear();
+        Print(StandardStream::Error, "quorvex-cli: warning: no .eml file was found in '%s'\n", folder.path.c_str());
+    });
+    ConverterOptions converterOptions;
+    converterOptions.sync = options.sync;
+    converterOptions.lineBreaks = options.lineBreaks;
+    converterOptions.skipExisting = options.skipExisting;
+    Converter converter(converterOptions);
+    // Closes the last mbox (its journal removed); a failure there loses no message.
+    const auto finish = [&] {
+        try {
+            converter.Finish();
+        } catch (const std::exception &error) {
+            progress.clear();
+            Print(StandardStream::Error, "quorvex-cli: warning: %s\n", error.what());
+        }
+    };
+    const std::function<bool()> goOn = [] { return !platform::StopRequested(); };
+    const YieldHook yield = goOn;
+
+    Tally tally;
+    std::optional<std::string> notConverted; // the message the run stopped before
+    bool stopped = false;
+    for (;;) {
+        std::optional<std::string> message;
+        try {
+            message = messages.next(goOn);
+        } catch (const WalkError &error) {
+            progress.clear();
+            if (!options.keepGoing) {
+                Print(StandardStream::Error, "quorvex-cli: %s\nquorvex-cli: stopped; %s\n", error.what(),
+                      tally.convertedBefore().c_str());
+                finish();
+                return kExitFailure;
+            }
+            failures.emplace_back(error.what());
+            continue;
+        }
+        if (!message) {
+            stopped = messages.stopped();
+            break;
+        }
+        if (platform::StopRequested()) {
+            stopped = true;
+            notConverted = std::move(message);
+            break;
+        }
+        try {
+            const MessageConversion result = converter.Convert(*message, destination, yield);
+            if (!result.notice.empty() || !result.warning.empty())
+                progress.clear();
+            if (!result.notice.empty())
+                Print(StandardStream::Error, "quorvex-cli: %s\n", result.notice.c_str());
+            if (!result.warning.empty())
+                Print(StandardStream::Error, "quorvex-cli: warning: %s\n", result.warning.c_str());
+            if (result.outcome == AppendOutcome::Stopped) {
+                stopped = true;
+                notConverted = std::move(message);
+                break;
+            }
+            ++tally.handled;
+            if (result.outcome == AppendOutcome::AlreadyThere) {
+                ++tally.alreadyThere;
+            } else {
+                ++tally.converted;
+                tally.mboxFiles.insert(result.mboxPath);
+            }
+        } catch (const std::exception &error) {
+            progress.clear();
+            ++tally.handled;
+            const std::string failure = describeFailure(*message, error);
+            if (!options.keepGoing) {
+                const std::string position = Grouped(tally.handled)
+                    + (messages.totalKnown() ? " of " + Grouped(messages.found()) : std::string());
+                Print(StandardStream::Error, "quorvex-cli: message %s: %s\nquorvex-cli: stopped; %s\n",
+                      position.c_str(), failure.c_str(), tally.convertedBefore().c_str());
+                finish();
+                return kExitFailure;
+            }
+            failures.push_back(failure);
+        }
+        progress.show(tally.handled, messages.found(), messages.totalKnown());
+    }
+    progress.clear();
+    finish();
+
+    if (stopped) {
+        // Only whole records were written: the stop came between two of them.
+        Print(StandardStream::Error, "quorvex-cli: %s\n",
+              stopReport(tally, messages, notConverted ? &*notConverted : nullptr).c_str());
+        listFailures(failures);
+        return stoppedStatus();
+    }
+    if (tally.handled == 0) {
+        Print(StandardStream::Error, "quorvex-cli: no message was found to convert\n");
+        listFailures(failures);
+        return kExitFailure;
+    }
+
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string summary = "Converted " + Grouped(tally.converted) + " of "
+        + Counted(tally.handled, "message", "messages") + " into "
+        + Counted(tally.mboxFiles.count(), "mbox file", "mbox files");
+    if (options.skipExisting)
+        summary += " (" + Grouped(tally.alreadyThere) + " already in their mbox)";
+    Print(StandardStream::Output, "%s in %.2f s\n", summary.c_str(), seconds);
+    listFailures(failures);
+    return failures.empty() ? 0 : kExitFailure;
+}
+
+} // namespace quorvex::cli

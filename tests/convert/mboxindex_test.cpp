@@ -1,0 +1,375 @@
+#include "convert/fileerror.h"
+#include "convert/mboxindex.h"
+#include "convert/mboxwriter.h"
+#include "platform/filesystem.h"
+#include "testsupport/tempdir.h"
+
+#include "mboxwriter_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace quorvex {
+namespace {
+
+using namespace mboxtest;
+
+std::uint64_t digestOf(std::string_view bytes)
+{
+    RecordDigest digest;
+    digest.add(bytes.data(), bytes.size());
+    return digest.finish();
+}
+
+TEST(RecordDigest, sameBytesInAnyPieces_giveTheSameDigest)
+{
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += static_cast<char>(i * 7);
+    const std::uint64_t whole = digestOf(bytes);
+    for (std::size_t piece : {1u, 3u, 7u, 8u, 9u, 64u}) {
+        RecordDigest digest;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            digest.add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(digest.finish(), whole) << "pieces of " << piece;
+    }
+    EXPECT_NE(digestOf(bytes.substr(1)), whole);
+    EXPECT_NE(digestOf(bytes + '\0'), whole); // the length counts
+    EXPECT_NE(digestOf(""), digestOf(std::string(1, '\0')));
+}
+
+// An mbox file in memory, for the index alone.
+class MemoryFile final : public platform::AppendFile {
+public:
+    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    bool TryLock() override { return true; }
+    void Unlock() noexcept override {}
+    std::uint64_t Size() override { return m_bytes.size(); }
+    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
+    {
+        const std::string_view part = std::string_view(m_bytes).substr(std::min<std::uint64_t>(offset, m_bytes.size()), size);
+        std::copy(part.begin(), part.end(), data);
+        return part.size();
+    }
+    void Append(const std::vector<std::string_view> &pieces) override
+    {
+        for (const std::string_view piece : pieces)
+            m_bytes += piece;
+    }
+    void Truncate(std::uint64_t length) override { m_bytes.resize(length); }
+    void Flush() override {}
+    void Sync() override {}
+    platform::FileIdentity Identity() const override { return m_identity; }
+    bool Removed() override { return false; }
+
+    std::string m_bytes;
+    platform::FileIdentity m_identity{1, 1};
+};
+
+RecordBytes bytesOf(const std::string &record)
+{
+    return [record](const std::function<void(const char *, std::size_t)> &to) {
+        // In uneven pieces, as the record transform hands them on.
+        for (std::size_t at = 0; at < record.size(); at += 5)
+            to(record.data() + at, std::min<std::size_t>(5, record.size() - at));
+    };
+}
+
+bool found(MboxIndex &index, MemoryFile &file, const std::string &record)
+{
+    return index.Find(file, file.m_bytes.size(), digestOf(record), bytesOf(record));
+}
+
+const std::string kLfRecord = "From bob@example.com Tue Jan 06 10:00:00 2009\n"
+                              "Subject: lf\n"
+                              "\n"
+                              ">From the desk\n"
+                              "\n";
+const std::string kEmptyCrLf = "From MAILER-DAEMON Sat Dec 30 00:00:00 1899\r\n\r\n";
+
+struct IndexCase {
+    const char *name;
+    std::string bytes;
+    std::uint64_t foreignAt; // UINT64_MAX: the file is ours
+};
+
+class IndexedFile : public testing::TestWithParam<IndexCase> {};
+
+// Every record of a file of ours is found; a file with anything else in it is
+// Foreign, named at the start of the first part that is not a record of ours.
+TEST_P(IndexedFile, recordsOfOursAreFound_anythingElseMakesItForeign)
+{
+    const IndexCase &c = GetParam();
+    MemoryFile file(c.bytes);
+    MboxIndex index;
+    index.CatchUp(file, file.m_bytes.size());
+    if (c.foreignAt != UINT64_MAX) {
+        EXPECT_TRUE(index.Foreign());
+        EXPECT_EQ(index.ForeignAt(), c.foreignAt);
+        EXPECT_FALSE(found(index, file, kRecord));
+        return;
+    }
+    ASSERT_FALSE(index.Foreign()) << "at " << index.ForeignAt();
+    // Split at "From " after a line break, as readers do: each piece is found.
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < c.bytes.size(); ++count) {
+        std::size_t next = c.bytes.find("\nFrom ", start);
+        next = next == std::string::npos ? c.bytes.size() : next + 1;
+        EXPECT_TRUE(found(index, file, c.bytes.substr(start, next - start))) << "record at " << start;
+        start = next;
+    }
+    EXPECT_EQ(index.RecordCount(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IndexedFile,
+    testing::Values(
+        IndexCase{"empty", "", UINT64_MAX},
+        IndexCase{"crLfRecords", std::string(kRecord) + kEmptyCrLf + kRecord, UINT64_MAX},
+        IndexCase{"lfRecords", kLfRecord + kLfRecord, UINT64_MAX},
+        IndexCase{"bothConventions", std::string(kRecord) + kLfRecord + kEmptyCrLf, UINT64_MAX},
+        IndexCase{"separatorOfAnotherShape", std::string(kRecord) + "From a@b Mon Jan  5 09:03:07 2009\n\n",
+                  std::string(kRecord).size()},
+        IndexCase{"textBeforeTheFirstRecord", "hello\n" + std::string(kRecord), 0},
+        IndexCase{"noClosingEmptyLine", std::string(kRecord) + "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n",
+                  std::string(kRecord).size()},
+        IndexCase{"lfRecordEndingCrLfLf", "From a@b Mon Jan 05 09:03:07 2009\nX: 1\r\n\n", 0},
+        IndexCase{"crLfSeparatorLfEnd", "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\n\n", 0},
+        IndexCase{"separatorTooLong", "From " + std::string(2000, 'a') + " Mon Jan 05 09:03:07 2009\n\n", 0},
+        // An unquoted "From " line begins a record, which is not one of ours.
+        IndexCase{"unquotedFromLine", "From a@b Mon Jan 05 09:03:07 2009\nX: 1\n\nFrom here on\n\n", 40}),
+    [](const testing::TestParamInfo<IndexCase> &info) { return std::string(info.param.name); });
+
+// Records around and across the blocks the file is read in: "From " cut by a block's
+// end at every place, records of up to three blocks.
+TEST(MboxIndex, recordsAcrossReadBlocks_areAllFound)
+{
+    std::vector<std::string> records;
+    std::string bytes;
+    for (std::size_t length : {65536u - 49u, 1u, 2u, 3u, 4u, 5u, 6u, 70000u, 131072u + 17u, 300u, 65536u + 2u}) {
+        std::string record = "From a@b Mon Jan 05 09:03:07 2009\r\nX: ";
+        record.append(length, 'x');
+        record += "\r\nFromage\r\n>From y\r\n\r\n";
+        records.push_back(record);
+        bytes += record;
+    }
+    MemoryFile file(bytes);
+    MboxIndex index;
+    index.CatchUp(file, bytes.size());
+    ASSERT_FALSE(index.Foreign()) << "at " << index.ForeignAt();
+    EXPECT_EQ(index.RecordCount(), records.size());
+    for (const std::string &record : records)
+        EXPECT_TRUE(found(index, file, record)) << record.size() << " bytes";
+}
+
+TEST(MboxIndex, candidateOfTheSameDigest_countsOnlyWhenItsBytesAreTheRecordWhole)
+{
+    // The shorter record is the longer one's beginning: equal bytes as far as it
+    // goes, but the file's record goes on, so it is not there.
+    const std::string shorter = "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n\r\nbody\r\n\r\n";
+    const std::string longer = "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n\r\nbody\r\n\r\nmore\r\n\r\n";
+    MemoryFile file(longer + kRecord);
+    MboxIndex index;
+    index.CatchUp(file, file.m_bytes.size());
+    ASSERT_FALSE(index.Foreign());
+    EXPECT_FALSE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(shorter)));
+    EXPECT_FALSE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(kRecord)));
+    EXPECT_TRUE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(longer)));
+    // A record whose bytes in the file changed since they were read is not there.
+    file.m_bytes[longer.size() - 5] = 'X';
+    EXPECT_FALSE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(longer)));
+}
+
+TEST(MboxIndex, catchUp_readsWhatWasAppendedSince_andAllAgainWhenTheFileChanged)
+{
+    MemoryFile file(kRecord);
+    MboxIndex index;
+    index.CatchUp(file, file.m_bytes.size());
+    file.m_bytes += kLfRecord; // another run's record
+    index.CatchUp(file, file.m_bytes.size());
+    EXPECT_TRUE(found(index, file, kLfRecord));
+    EXPECT_EQ(index.RecordCount(), 2u);
+
+    // Shorter than the index: read anew.
+    file.m_bytes = kEmptyCrLf;
+    index.CatchUp(file, file.m_bytes.size());
+    EXPECT_EQ(index.RecordCount(), 1u);
+    EXPECT_TRUE(found(index, file, kEmptyCrLf));
+    EXPECT_FALSE(found(index, file, kRecord));
+
+    // Another file at the path, as long as the index: read anew.
+    file.m_bytes = std::string(kEmptyCrLf.size() - 7, 'z') + "\r\n\r\n\r\n\n";
+    file.m_identity = {1, 2};
+    index.CatchUp(file, file.m_bytes.size());
+    EXPECT_TRUE(index.Foreign());
+
+    // Added records extend the index only where it ends.
+    MboxIndex added;
+    MemoryFile empty("");
+    added.CatchUp(empty, 0);
+    empty.m_bytes = kRecord;
+    added.Add(digestOf(kRecord), 0, empty.m_bytes.size());
+    EXPECT_TRUE(found(added, empty, kRecord));
+    added.Add(digestOf(kLfRecord), 5, 10); // not where the index ends: left for CatchUp
+    EXPECT_EQ(added.RecordCount(), 1u);
+
+    // Compacted, it still finds and takes records.
+    added.Compact();
+    EXPECT_TRUE(found(added, empty, kRecord));
+    added.Compact();
+    empty.m_bytes += kLfRecord;
+    added.Add(digestOf(kLfRecord), std::string(kRecord).size(), empty.m_bytes.size());
+    EXPECT_TRUE(found(added, empty, kLfRecord));
+    EXPECT_TRUE(found(added, empty, kRecord));
+}
+
+// The writer with skipExisting.
+class SkipExisting : public AppendMessage {
+protected:
+    AppendOptions options(LineBreaks lineBreaks = LineBreaks::CrLf)
+    {
+        AppendOptions result;
+        result.skipExisting = true;
+        result.lineBreaks = lineBreaks;
+        result.warning = &m_warning;
+        return result;
+    }
+
+    std::string m_warning;
+};
+
+TEST_F(SkipExisting, sameMessageAgain_isAlreadyThere_evenFromAnotherFile)
+{
+    const std::string a = source("a.eml", kMessage);
+    const std::string copy = source("copy of a.eml", kMessage);
+    const std::string b = source("b.eml", std::string(kMessage) + "more\r\n");
+    MboxWriter writer;
+    EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::Appended);
+    EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+    EXPECT_EQ(writer.Append(mbox, copy, options()), AppendOutcome::AlreadyThere);
+    EXPECT_EQ(writer.Append(mbox, b, options()), AppendOutcome::Appended);
+    writer.Close();
+    EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + recordOf(std::string(kMessage) + "more\r\n"));
+
+    // A later writer reads the file: both are there.
+    MboxWriter later;
+    EXPECT_EQ(later.Append(mbox, b, options()), AppendOutcome::AlreadyThere);
+    EXPECT_EQ(later.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+    // The same message with LF line breaks is another record.
+    EXPECT_EQ(later.Append(mbox, a, options(LineBreaks::Lf)), AppendOutcome::Appended);
+    EXPECT_EQ(later.Append(mbox, a, options(LineBreaks::Lf)), AppendOutcome::AlreadyThere);
+    later.Close();
+    EXPECT_EQ(m_warning, "");
+    EXPECT_FALSE(test::fileExists(dir / "out/.Inbox.mbox-journal"));
+}
+
+// A run whose journal could not be removed at its end, run again: every message is
+// there already, so nothing is written; the journal, which the new writer read and
+// found whole, goes all the same.
+TEST_F(SkipExisting, journalLeftByAnEarlierRun_goesEvenWhenNothingIsWritten)
+{
+    const std::string a = source("a.eml", kMessage);
+    const std::string journal = dir / "out/.Inbox.mbox-journal";
+    std::string left;
+    {
+        MboxWriter writer;
+        EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::Appended);
+        left = test::readFile(journal);
+    }
+    test::writeFile(journal, left);
+    MboxWriter again;
+    EXPECT_EQ(again.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+    EXPECT_TRUE(test::fileExists(journal));
+    again.Close();
+    EXPECT_FALSE(test::fileExists(journal));
+    EXPECT_EQ(test::readFile(mbox), kRecord);
+}
+
+TEST_F(SkipExisting, recordsAnotherWriterAppendedMeanwhile_areFound)
+{
+    const std::string a = source("a.eml", kMessage);
+    const std::string b = source("b.eml", std::string(kMessage) + "b\r\n");
+    MboxWriter first;
+    MboxWriter second;
+    EXPECT_EQ(first.Append(mbox, a, options()), AppendOutcome::Appended);
+    EXPECT_EQ(second.Append(mbox, b, options()), AppendOutcome::Appended);
+    EXPECT_EQ(first.Append(mbox, b, options()), AppendOutcome::AlreadyThere);
+    EXPECT_EQ(second.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+}
+
+TEST_F(SkipExisting, mboxOfAnotherProgram_isAppendedToWithAWarningOnce)
+{
+    const std::string foreign = "From someone Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n";
+    test::writeFile(mbox, foreign);
+    const std::string a = source("a.eml", kMessage);
+    MboxWriter writer;
+    EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::Appended);
+    EXPECT_EQ(m_warning, "The mbox file '" + mbox + "' holds something other than records of this program (from "
+                         "byte 0 on), so messages already in it cannot be recognised; they are added to it all the "
+                         "same");
+    m_warning.clear();
+    EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::Appended);
+    EXPECT_EQ(m_warning, "");
+    writer.Close();
+    EXPECT_EQ(test::readFile(mbox), foreign + kRecord + kRecord);
+}
+
+TEST_F(SkipExisting, tornRecordIsCutOffFirst_thenTheMessageIsAddedOnce)
+{
+    const std::string a = source("a.eml", kMessage);
+    const std::string b = source("b.eml", std::string(kMessage) + "b\r\n");
+    AppendMessageToMbox(mbox, a);
+    const std::string recordB = recordOf(std::string(kMessage) + "b\r\n");
+    test::writeFile(mbox, std::string(kRecord) + recordB.substr(0, 60)); // a run killed inside b's record
+    MboxWriter writer;
+    EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+    EXPECT_EQ(writer.Append(mbox, b, options()), AppendOutcome::Appended);
+    EXPECT_EQ(writer.Append(mbox, b, options()), AppendOutcome::AlreadyThere);
+    writer.Close();
+    EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + recordB);
+}
+
+// With LF line breaks: every line break of the record is LF, and a torn LF record is
+// cut off by the same rules.
+TEST_F(AppendMessage, lfLineBreaks_recordAndTornTail)
+{
+    AppendOptions lf;
+    lf.lineBreaks = LineBreaks::Lf;
+    const std::string path = source("a.eml", kMessage);
+    const std::string lfRecord = "From ann@example.com Mon Jan 05 09:03:07 2009\n"
+                                 "From: Ann <ann@example.com>\n"
+                                 "Date: Mon, 5 Jan 2009 09:03:07 +0000\n"
+                                 "Subject: hi\n"
+                                 "\n"
+                                 ">From the start.\n"
+                                 "\n";
+    AppendMessageToMbox(mbox, path, lf);
+    EXPECT_EQ(test::readFile(mbox), lfRecord);
+
+    for (const std::size_t cut : {std::size_t{3}, std::size_t{30}, lfRecord.size() - 1}) {
+        test::writeFile(mbox, lfRecord + lfRecord.substr(0, cut)); // no journal: the bytes tell
+        std::string notice;
+        lf.notice = &notice;
+        AppendMessageToMbox(mbox, path, lf);
+        EXPECT_EQ(test::readFile(mbox), lfRecord + lfRecord) << "cut at " << cut;
+        EXPECT_NE(notice.find(std::to_string(cut) + " bytes left by an interrupted run"), std::string::npos) << notice;
+    }
+    // An empty message: the separator line and the closing empty line.
+    const std::string emptyMbox = dir / "out/Empty.mbox";
+    AppendMessageToMbox(emptyMbox, source("empty.eml", ""), lf);
+    const std::string empty = test::readFile(emptyMbox);
+    EXPECT_EQ(empty.rfind("From MAILER-DAEMON ", 0), 0u) << empty;
+    EXPECT_EQ(empty.find('\n'), empty.size() - 2) << empty;
+    EXPECT_EQ(empty.find('\r'), std::string::npos) << empty;
+
+    // LF records after CR LF ones, and the other way round.
+    test::writeFile(mbox, kRecord);
+    AppendMessageToMbox(mbox, path, lf);
+    AppendMessageToMbox(mbox, path);
+    EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + lfRecord + kRecord);
+}
+
+} // namespace
+} // namespace quorvex
