@@ -111,8 +111,9 @@ std::string seconds(std::chrono::milliseconds duration)
 AppendOutcome writeRecord(const std::string &mboxPath, const std::string &sourcePath, std::string_view separator,
                           std::string_view text, const AppendOptions &options)
 {
-    const auto failure = [&](FileError::Action action, const std::string &reason) {
-        return FileError(action, mboxPath, reason, sourcePath);
+    const auto failure = [&](FileError::Action action, const std::string &reason,
+                             std::optional<platform::SystemError> cause = {}) {
+        return FileError(action, mboxPath, reason, sourcePath, std::move(cause));
     };
 
     std::unique_ptr<platform::AppendFile> file;
@@ -122,9 +123,9 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
             return AppendOutcome::Stopped;
     } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
-            throw failure(FileError::Action::Open, "Another program has kept it locked for "
-                                                       + seconds(options.lockTimeout));
-        throw failure(FileError::Action::Open, error.what());
+            throw failure(FileError::Action::Open,
+                          "Another program has kept it locked for " + seconds(options.lockTimeout), error);
+        throw failure(FileError::Action::Open, error.what(), error);
     }
 
     std::uint64_t lengthBefore = 0;
@@ -142,7 +143,8 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
             } catch (const platform::SystemError &error) {
                 throw failure(FileError::Action::Write,
                               std::string("It ends inside an unfinished record that cannot be cut off (") + error.what()
-                                  + "); nothing was added to it");
+                                  + "); nothing was added to it",
+                              error);
             }
             mended = "The mbox file '" + mboxPath + "' ended inside an unfinished record ("
                 + std::to_string(lengthBefore - tail.wholeLength) + " bytes left by an interrupted run); that part was cut off";
@@ -151,7 +153,7 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
             lengthBefore = tail.wholeLength;
         }
     } catch (const platform::SystemError &error) {
-        throw failure(FileError::Action::Write, error.what());
+        throw failure(FileError::Action::Write, error.what(), error);
     }
 
     try {
@@ -169,10 +171,12 @@ AppendOutcome writeRecord(const std::string &mboxPath, const std::string &source
         } catch (const platform::SystemError &rollBackError) {
             throw failure(FileError::Action::Write,
                           std::string(error.what()) + "; taking the part written back failed too ("
-                              + rollBackError.what() + "), so the mbox file now ends with an incomplete record");
+                              + rollBackError.what() + "), so the mbox file now ends with an incomplete record",
+                          error);
         }
-        throw failure(FileError::Action::Write, mended.empty() ? std::string(error.what())
-                                                               : std::string(error.what()) + " (" + mended + ")");
+        throw failure(FileError::Action::Write,
+                      mended.empty() ? std::string(error.what()) : std::string(error.what()) + " (" + mended + ")",
+                      error);
     }
     return AppendOutcome::Appended;
 }
