@@ -25,6 +25,7 @@ public:
 
     std::array<std::string, kControlCount> texts;
     std::array<bool, kControlCount> enabledStates{};
+    std::vector<std::string> shownTexts;       // every label text shown, in order
     std::vector<std::string> progressCaptions; // every caption shown, in order
     std::vector<int> progressValues;           // every value shown, in order
     int progressMinimum = 0, progressMaximum = 100;
@@ -43,6 +44,7 @@ public:
     void showText(ControlId control, const std::string &text) override
     {
         texts[index(control)] = text;
+        shownTexts.push_back(text);
         if (control == ControlId::LblProgessCurrent)
             progressCaptions.push_back(text);
     }
