@@ -22,8 +22,9 @@ std::vector<std::string> ParseOpenFileResult(std::string_view result);
 // between the pieces. The folder piece goes without its final separator, except the
 // POSIX root "/", which ParseOpenFileResult then turns into "//name" (the doubled
 // separator of the dialog's root form, which the POSIX root absorbs). A Windows drive
-// root goes as "C:", so that its files come back as C:\name: there "C:\\name"
-// would mirror each message into an mbox without a name. When the text of several
+// root goes as "C:", so that its files come back as C:\name, as a single file picked
+// there does: "C:\\name" would go into Root.mbox (E:\Out\\Root.mbox) instead of
+// the destination's own (E:\Out\Out.mbox). When the text of several
 // files would exceed maxFileSize characters (with its terminating NUL; a UTF-8
 // sequence counts as one character) the result is the overflow failure instead, with
 // the number of chosen files whose names would have fitted, at least 1. A single

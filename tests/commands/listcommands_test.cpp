@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ResultCase> &info) { return std::string(info.param.name); });
 
 // Several files picked at a drive root: the dialog's folder piece is the root,
-// "C:\", and the files are listed as C:\a.eml. The doubled separator the POSIX
-// root gets ("//a.eml", which the POSIX root absorbs) would here mirror each message
-// into an mbox without a name, so the Windows form keeps one separator.
+// "C:\", and the files are listed as C:\a.eml, as a single file picked there is.
+// The doubled separator the POSIX root gets ("//a.eml", which the POSIX root absorbs)
+// would here send each message to Root.mbox instead of the destination's own mbox.
 TEST_F(ListCommandsTest, filesPickedAtADriveRoot_areListedWithOneSeparator)
 {
     if (kNativePathStyle != PathStyle::Windows)
