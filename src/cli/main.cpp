@@ -69,6 +69,9 @@ const char kUsage[] =
     "  -o, --output DEST  the destination folder (made when missing)\n"
     "  -k, --keep-going   convert the other messages when one fails, and list the\n"
     "                     failures at the end (default: stop at the first)\n"
+    "      --sync         force every record to the disk before going on, so that\n"
+    "                     not even a power cut loses a message reported converted\n"
+    "                     (slower; a crash or a kill loses nothing without it)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -86,6 +89,7 @@ struct Options {
     std::string destination;
     std::vector<std::string> sources;
     bool keepGoing = false;
+    bool sync = false;
 };
 
 int usageError(const char *problem, const std::string &detail = {})
@@ -146,7 +150,16 @@ MessageList listMessages(const std::vector<std::string> &sources, bool keepGoing
                 return list;
             continue;
         }
-        if (!quorvex::platform::IdentifyFolder(path)) {
+        quorvex::platform::PathLook look;
+        try {
+            look = quorvex::platform::LookAtPath(path);
+        } catch (const quorvex::platform::SystemError &error) {
+            list.failures.push_back("Cannot look at '" + path + "': " + error.what());
+            if (!keepGoing)
+                return list;
+            continue;
+        }
+        if (look.kind != quorvex::platform::PathLook::Kind::Folder) {
             list.messages.push_back(path);
             continue;
         }
@@ -245,6 +258,16 @@ int run(const Options &options)
     std::size_t attempted = 0;
     bool stopped = false;
     ProgressLine progress(messages.size());
+    quorvex::Converter converter(options.sync);
+    // Closes the last mbox (its journal removed); a failure there loses no message.
+    const auto finish = [&] {
+        try {
+            converter.Finish();
+        } catch (const std::exception &error) {
+            progress.clear();
+            print(StandardStream::Error, "quorvex-cli: warning: %s\n", error.what());
+        }
+    };
     const quorvex::YieldHook yield = [] { return !quorvex::platform::StopRequested(); };
 
     for (; attempted < messages.size() && !stopped; ++attempted) {
@@ -254,7 +277,7 @@ int run(const Options &options)
         }
         const std::string &message = messages[attempted];
         try {
-            const quorvex::MessageConversion result = quorvex::ConvertMessage(message, destination, yield);
+            const quorvex::MessageConversion result = converter.Convert(message, destination, yield);
             if (!result.notice.empty()) {
                 progress.clear();
                 print(StandardStream::Error, "quorvex-cli: %s\n", result.notice.c_str());
@@ -273,6 +296,7 @@ int run(const Options &options)
                              failure.c_str());
                 print(StandardStream::Error, "quorvex-cli: stopped; %zu message%s converted before it\n", converted,
                       converted == 1 ? " was" : "s were");
+                finish();
                 return kExitFailure;
             }
             failures.push_back(failure);
@@ -280,6 +304,7 @@ int run(const Options &options)
         progress.show(attempted + 1);
     }
     progress.clear();
+    finish();
 
     if (stopped) {
         // Only whole records were written: the stop came between two of them.
@@ -322,6 +347,8 @@ int quorvex::platform::ProgramMain(std::vector<std::string> arguments)
             return 0;
         } else if (argument == "-k" || argument == "--keep-going") {
             options.keepGoing = true;
+        } else if (argument == "--sync") {
+            options.sync = true;
         } else if (argument == "-o" || argument == "--output") {
             if (i + 1 >= argc)
                 return usageError("option needs a folder: ", argument);

@@ -117,13 +117,15 @@ void ConversionRun::CmdConvert2PDF_Click()
         port.setProgressCaption(ProgressCaption(0, rowsAtStart));
 
         const YieldHook yieldHook = [this] { return m_state.yield(); };
+        // One converter for the run: the mbox of a folder stays open while its rows go in.
+        Converter converter;
         for (int row = 0; row < rowsAtStart; ++row) {
             list.setCurrentRow(row);
             if (!m_state.yield())
                 return;
             const std::string source = trimSpaces(list.text(row));
             try {
-                MessageConversion result = ConvertMessage(source, destination, yieldHook);
+                MessageConversion result = converter.Convert(source, destination, yieldHook);
                 if (!result.notice.empty())
                     mended.push_back(std::move(result.notice));
                 if (result.outcome == AppendOutcome::Stopped || m_state.stopRequested())
@@ -149,6 +151,11 @@ void ConversionRun::CmdConvert2PDF_Click()
             const int rowsNow = list.rowCount();
             port.setProgressValue(static_cast<float>((row + 1) / static_cast<double>(rowsNow) * 100.0));
             port.setProgressCaption(ProgressCaption(row + 1, rowsNow));
+        }
+        try {
+            converter.Finish();
+        } catch (const std::exception &error) {
+            mended.push_back(error.what()); // nothing converted is lost: told with the mended files
         }
     }
     if (m_state.stopRequested())

@@ -1,5 +1,7 @@
 #include "convert/addressparser.h"
 
+#include "convert/headerfields.h"
+
 namespace quorvex {
 
 namespace {
@@ -87,28 +89,11 @@ private:
             if (isBlank(c) || c == ')') { // a stray ')' is passed over like white space
                 ++m_pos;
             } else if (c == '(') {
-                skipComment();
+                m_pos = AfterComment(m_text, m_pos);
             } else {
                 return;
             }
         }
-    }
-
-    // Comments nest; a quoted pair hides a parenthesis. An unclosed comment runs to the
-    // end. Counted, not recursed, so that any depth costs one pass.
-    void skipComment() noexcept
-    {
-        std::size_t depth = 0;
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos++];
-            if (c == '\\')
-                ++m_pos;
-            else if (c == '(')
-                ++depth;
-            else if (c == ')' && --depth == 0)
-                return;
-        }
-        m_pos = m_text.size();
     }
 
     // From the opening character at start to the closing one, quoted pairs inside;

@@ -1,5 +1,7 @@
 #include "convert/dateparser.h"
 
+#include "convert/headerfields.h"
+
 #include <array>
 
 namespace quorvex {
@@ -113,30 +115,13 @@ int daysInMonth(int year, int month) noexcept
     return month == 2 && leap ? 29 : kLengths[month - 1];
 }
 
-// Comments nest; a quoted pair hides a parenthesis. An unclosed comment runs to the
-// end. Counted, not recursed.
-std::size_t afterComment(std::string_view text, std::size_t pos) noexcept
-{
-    std::size_t depth = 0;
-    while (pos < text.size()) {
-        const char c = text[pos++];
-        if (c == '\\')
-            ++pos;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')' && --depth == 0)
-            return pos;
-    }
-    return text.size();
-}
-
 // The position after any white space and comments from pos on.
 std::size_t afterBlanks(std::string_view text, std::size_t pos) noexcept
 {
     while (pos < text.size()) {
         const char c = text[pos];
         if (c == '(')
-            pos = afterComment(text, pos);
+            pos = AfterComment(text, pos);
         else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             ++pos;
         else
@@ -164,7 +149,7 @@ public:
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
             if (c == '(') {
-                m_pos = afterComment(m_text, m_pos);
+                m_pos = AfterComment(m_text, m_pos);
             } else if (isDigit(c)) {
                 readNumberOrTime();
             } else if (isLetter(c)) {

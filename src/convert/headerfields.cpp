@@ -95,4 +95,19 @@ HeaderFields ReadHeaderFields(std::string_view text, std::size_t limit)
     return fields;
 }
 
+std::size_t AfterComment(std::string_view text, std::size_t pos) noexcept
+{
+    std::size_t depth = 0;
+    while (pos < text.size()) {
+        const char c = text[pos++];
+        if (c == '\\')
+            ++pos;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return pos;
+    }
+    return text.size();
+}
+
 } // namespace quorvex

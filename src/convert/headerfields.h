@@ -29,4 +29,9 @@ struct HeaderFields {
 // are not fields are passed over. One pass; only the wanted fields are copied.
 HeaderFields ReadHeaderFields(std::string_view messageText, std::size_t limit);
 
+// The position just after the comment that opens at pos (text[pos] is '('), RFC 5322
+// style: comments nest, and a quoted pair hides a parenthesis. An unclosed comment runs
+// to the end. Counted, not recursed, so that any depth costs one pass.
+std::size_t AfterComment(std::string_view text, std::size_t pos) noexcept;
+
 } // namespace quorvex

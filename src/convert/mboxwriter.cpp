@@ -1,7 +1,9 @@
 #include "convert/mboxwriter.h"
 
 #include "convert/fileerror.h"
+#include "convert/mboxjournal.h"
 #include "convert/mboxtail.h"
+#include "convert/pathhelpers.h"
 #include "convert/messageheaders.h"
 #include "convert/oledate.h"
 #include "platform/filesystem.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
 
 namespace quorvex {
 
@@ -27,14 +30,25 @@ constexpr std::size_t kCopyBelow = 512;
 constexpr std::size_t kChunkBytes = 64 * 1024; // small enough to come from the heap, not mmap
 constexpr std::size_t kPiecesPerWrite = 1024; // IOV_MAX on Linux and the BSDs
 
+// How long closing an mbox waits for its lock to remove the journal; past that the
+// journal (which then says its record is whole) is left for the next writer.
+constexpr std::chrono::milliseconds kCloseLockTimeout{5000};
+
 // Writes a record through bounded memory: the pieces gathered for one write are at
 // most kPiecesPerWrite, and the copied bytes at most kChunkBytes, whatever the
 // message holds. A message of many short lines (lone CRs, quoted "From " lines)
 // still goes out in large writes; an ordinary one in a single write.
+//
+// Before the first byte goes out, begin is told the record's whole length: for an
+// ordinary record that is what was gathered (all of it); for one that fills the
+// buffers first it comes from measure, a pass over the text that writes nothing.
 class ChunkedAppender final : public RecordTextSink {
 public:
-    explicit ChunkedAppender(platform::AppendFile &file)
+    ChunkedAppender(platform::AppendFile &file, std::function<std::uint64_t()> measure,
+                    std::function<void(std::uint64_t)> begin)
         : m_file(file)
+        , m_measure(std::move(measure))
+        , m_begin(std::move(begin))
         , m_copies(new char[kChunkBytes])
     {
         m_pieces.reserve(kPiecesPerWrite);
@@ -42,15 +56,16 @@ public:
 
     void append(const char *data, std::size_t size) override
     {
+        m_total += size;
         if (size >= kCopyBelow) {
             if (m_pieces.size() == kPiecesPerWrite)
-                flush();
+                write();
             m_pieces.emplace_back(data, size);
             m_lastIsCopy = false;
             return;
         }
         if (m_copied + size > kChunkBytes || (!m_lastIsCopy && m_pieces.size() == kPiecesPerWrite))
-            flush();
+            write();
         char *target = m_copies.get() + m_copied;
         for (std::size_t i = 0; i < size; ++i)
             target[i] = data[i];
@@ -64,8 +79,23 @@ public:
         }
     }
 
-    void flush()
+    // Writes what is left; the record is then whole in the file.
+    void finish()
     {
+        if (!m_begun) {
+            m_begun = true;
+            m_begin(m_total);
+        }
+        write();
+    }
+
+private:
+    void write()
+    {
+        if (!m_begun) {
+            m_begun = true;
+            m_begin(m_measure());
+        }
         if (!m_pieces.empty())
             m_file.Append(m_pieces);
         m_pieces.clear();
@@ -73,33 +103,25 @@ public:
         m_lastIsCopy = false;
     }
 
-private:
     platform::AppendFile &m_file;
+    std::function<std::uint64_t()> m_measure;
+    std::function<void(std::uint64_t)> m_begin;
     std::unique_ptr<char[]> m_copies;
     std::size_t m_copied = 0;
     std::vector<std::string_view> m_pieces;
     bool m_lastIsCopy = false;
+    bool m_begun = false;
+    std::uint64_t m_total = 0;
 };
 
-// Takes the mbox's lock in short turns, so that a stop request while another
-// program holds it ends the wait with nothing written.
-bool lockOrStop(platform::AppendFile &file, const AppendOptions &options)
-{
-    constexpr std::chrono::milliseconds kTurn{200};
-    const auto deadline = std::chrono::steady_clock::now() + options.lockTimeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        try {
-            file.Lock(std::clamp(left, std::chrono::milliseconds(0), kTurn));
-            return true;
-        } catch (const platform::SystemError &error) {
-            if (error.kind() != platform::SystemError::Kind::LockTimeout || left <= kTurn)
-                throw;
-        }
-        if (!goOn(options.yield))
-            return false;
-    }
-}
+class CountingSink final : public RecordTextSink {
+public:
+    void append(const char *, std::size_t size) override { m_total += size; }
+    std::uint64_t total() const noexcept { return m_total; }
+
+private:
+    std::uint64_t m_total = 0;
+};
 
 std::string seconds(std::chrono::milliseconds duration)
 {
@@ -107,81 +129,312 @@ std::string seconds(std::chrono::milliseconds duration)
     return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
 }
 
-// Appends the record with the file locked; see AppendMessageToMbox for the promise.
-AppendOutcome writeRecord(const std::string &mboxPath, const std::string &sourcePath, std::string_view separator,
-                          std::string_view text, const AppendOptions &options)
+std::string bytes(std::uint64_t count)
 {
-    const auto failure = [&](FileError::Action action, const std::string &reason,
-                             std::optional<platform::SystemError> cause = {}) {
-        return FileError(action, mboxPath, reason, sourcePath, std::move(cause));
-    };
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
 
+class Unlocker final {
+public:
+    explicit Unlocker(platform::AppendFile &file) noexcept : m_file(file) {}
+    ~Unlocker() { m_file.Unlock(); }
+    Unlocker(const Unlocker &) = delete;
+    Unlocker &operator=(const Unlocker &) = delete;
+
+private:
+    platform::AppendFile &m_file;
+};
+
+} // namespace
+
+struct MboxWriter::OpenMbox {
+    std::string path;
+    std::string journalPath;
     std::unique_ptr<platform::AppendFile> file;
+    std::unique_ptr<platform::JournalFile> journal; // opened before the first record
+    // The length this writer left the file at, while it holds the lock no longer;
+    // nothing when unknown (just opened, or a roll-back failed). When the file still
+    // has it, nobody has written to it since, and there is nothing to examine.
+    std::optional<std::uint64_t> knownEnd;
+
+    // Examines the end of the file, which is size bytes long, and mends what an
+    // interrupted run left (see MboxWriter::Append); returns the length the record
+    // goes after. Throws FileError when the file must be left alone.
+    std::uint64_t mend(std::uint64_t size, const std::string &sourcePath, std::string &mended);
+
+    std::uint64_t mendByBytes(std::uint64_t size, std::uint64_t floor, const std::string &sourcePath,
+                              std::string &mended);
+
+    // Writes the journal entry for a record from start to end.
+    void journalRecord(std::uint64_t start, std::uint64_t end, const std::string &sourcePath, bool sync);
+
+    // cause: the system's error behind the failure, when there is one.
+    FileError failure(const std::string &sourcePath, const std::string &reason,
+                      std::optional<platform::SystemError> cause = {}) const
+    {
+        return FileError(FileError::Action::Write, path, reason, sourcePath, std::move(cause));
+    }
+};
+
+std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &sourcePath, std::string &mended)
+{
+    std::optional<std::string> journalBytes;
     try {
-        file = platform::OpenAppendFile(mboxPath);
-        if (!lockOrStop(*file, options))
+        journalBytes = platform::ReadSmallFile(journalPath, kJournalSizeLimit);
+    } catch (const platform::SystemError &error) {
+        throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be read (" + error.what()
+                                      + "); nothing was added to it", error);
+    }
+    // No journal, or none whole (cut short by a power cut while it was written, when
+    // the record it announced had not been begun): the bytes must tell.
+    const std::optional<JournalEntry> entry = journalBytes ? DecodeJournalEntry(*journalBytes) : std::nullopt;
+    if (!entry)
+        return mendByBytes(size, 0, sourcePath, mended);
+
+    if (entry->mbox != file->Identity())
+        throw failure(sourcePath, "The journal '" + journalPath
+                                      + "' beside it was left by an interrupted run that wrote to another file of "
+                                        "that name; nothing was added to it. Once the mbox file has been checked, "
+                                        "remove the journal to go on");
+    if (size == entry->end)
+        return size;
+    if (size < entry->start)
+        throw failure(sourcePath, "It is shorter (" + bytes(size) + ") than the journal '" + journalPath
+                                      + "' says an interrupted run left it (" + bytes(entry->start)
+                                      + "); nothing was added to it. Once the mbox file has been checked, remove "
+                                        "the journal to go on");
+    if (size < entry->end) {
+        if (size == entry->start)
+            return size; // the record was taken back, or not begun
+        try {
+            file->Truncate(entry->start);
+        } catch (const platform::SystemError &error) {
+            throw failure(sourcePath, std::string("It ends inside an unfinished record that cannot be cut off (")
+                                          + error.what() + "); nothing was added to it", error);
+        }
+        mended = "The mbox file '" + path + "' ended inside the record of '" + entry->messagePath
+            + "', which an interrupted run had begun; that part (" + bytes(size - entry->start) + ") was cut off";
+        return entry->start;
+    }
+    // Longer: the journal's record is whole, and something was appended after it by a
+    // writer that keeps no journal here; its bytes must tell, but never cut into what
+    // the journal shows whole.
+    return mendByBytes(size, entry->end, sourcePath, mended);
+}
+
+std::uint64_t MboxWriter::OpenMbox::mendByBytes(std::uint64_t size, std::uint64_t floor, const std::string &sourcePath,
+                                               std::string &mended)
+{
+    const MboxTail tail = ExamineMboxTail(*file, size);
+    if (tail.state == MboxTail::State::Whole)
+        return size;
+    if (tail.state == MboxTail::State::Foreign || tail.wholeLength < floor)
+        throw failure(sourcePath, "It does not end with a whole record, and its last part was not written by this "
+                                  "program; nothing was added to it");
+    try {
+        file->Truncate(tail.wholeLength);
+    } catch (const platform::SystemError &error) {
+        throw failure(sourcePath, std::string("It ends inside an unfinished record that cannot be cut off (")
+                                      + error.what() + "); nothing was added to it", error);
+    }
+    mended = "The mbox file '" + path + "' ended inside an unfinished record (" + bytes(size - tail.wholeLength)
+        + " left by an interrupted run); that part was cut off";
+    return tail.wholeLength;
+}
+
+void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end, const std::string &sourcePath,
+                                        bool sync)
+{
+    if (!journal) {
+        try {
+            journal = platform::OpenJournalFile(journalPath);
+            // The journal's name (and the mbox's, made moments ago) must outlast a
+            // power cut for the entry in it to count.
+            if (sync)
+                platform::SyncFolder(GetFolderPart(path));
+        } catch (const platform::SystemError &error) {
+            journal.reset();
+            throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be made (" + error.what()
+                                          + "); nothing was added to it", error);
+        }
+    }
+    try {
+        journal->Rewrite(EncodeJournalEntry(JournalEntry{file->Identity(), start, end, sourcePath}));
+        if (sync)
+            journal->Sync();
+    } catch (const platform::SystemError &error) {
+        throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be written (" + error.what()
+                                      + "); nothing was added to it", error);
+    }
+}
+
+MboxWriter::MboxWriter() = default;
+
+MboxWriter::~MboxWriter()
+{
+    try {
+        Close();
+    } catch (const std::exception &) {
+        // Said by whoever calls Close; a journal left behind says its record is whole.
+    }
+}
+
+void MboxWriter::Close()
+{
+    const std::unique_ptr<OpenMbox> open = std::move(m_open);
+    if (!open || !open->journal)
+        return;
+    try {
+        open->file->Lock(kCloseLockTimeout);
+        Unlocker unlock(*open->file);
+        // Only a journal whose record is the file's last, as this writer left it: any
+        // other is still needed by the next writer to mend the file.
+        if (!open->knownEnd || open->file->Size() != *open->knownEnd)
+            return;
+        open->journal.reset();
+        platform::RemoveFileIfUnused(open->journalPath);
+    } catch (const platform::SystemError &error) {
+        if (error.kind() == platform::SystemError::Kind::LockTimeout)
+            return;
+        throw FileError(FileError::Action::Write, open->journalPath,
+                        std::string("The journal of a finished run cannot be removed: ") + error.what());
+    }
+}
+
+AppendOutcome MboxWriter::Append(const std::string &mboxPath, const std::string &sourcePath,
+                                 const AppendOptions &options)
+{
+    std::size_t messageSize = 0;
+    try {
+        const SourceFile source = ReadSourceFile(sourcePath);
+        messageSize = source.size;
+        const std::string_view fileBytes = source.bytes();
+        const std::string_view text = fileBytes.substr(MessageTextStart(fileBytes));
+
+        MessageHeaders headers;
+        headers.LoadFromBytes(fileBytes, source.modificationTime);
+        if (!goOn(options.yield))
+            return AppendOutcome::Stopped;
+
+        const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date()) + "\r\n";
+        if (!goOn(options.yield))
+            return AppendOutcome::Stopped;
+
+        const AppendOutcome outcome = writeRecord(mboxPath, sourcePath, separator, text, options);
+        if (outcome == AppendOutcome::Stopped)
+            return outcome;
+        goOn(options.yield);
+        return AppendOutcome::Appended;
+    } catch (const std::bad_alloc &) {
+        throw FileError(FileError::Action::Read, sourcePath,
+                        "Not enough memory to convert it (" + std::to_string(messageSize) + " bytes)");
+    }
+}
+
+AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::string &sourcePath,
+                                      std::string_view separator, std::string_view text, const AppendOptions &options)
+{
+    const auto openFailure = [&](const std::string &reason, std::optional<platform::SystemError> cause = {}) {
+        return FileError(FileError::Action::Open, mboxPath, reason, sourcePath, std::move(cause));
+    };
+    try {
+        // A file removed under the run (its folder deleted, say) would swallow every
+        // record written to it from now on: open the path again instead.
+        if (m_open && (m_open->path != mboxPath || m_open->file->Removed())) {
+            try {
+                Close();
+            } catch (const FileError &) {
+                // A journal left behind says its record is whole; the next writer removes it.
+            }
+        }
+        if (!m_open) {
+            auto open = std::make_unique<OpenMbox>();
+            open->path = mboxPath;
+            open->journalPath = JournalPathFor(mboxPath);
+            open->file = platform::OpenAppendFile(mboxPath);
+            m_open = std::move(open);
+        }
+    } catch (const platform::SystemError &error) {
+        m_open.reset();
+        throw openFailure(error.what(), error);
+    }
+    try {
+        // A stop request while another program holds the lock ends the wait with
+        // nothing written.
+        if (!m_open->file->Lock(options.lockTimeout, options.yield))
             return AppendOutcome::Stopped;
     } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
-            throw failure(FileError::Action::Open,
-                          "Another program has kept it locked for " + seconds(options.lockTimeout), error);
-        throw failure(FileError::Action::Open, error.what(), error);
+            throw openFailure("Another program has kept it locked for " + seconds(options.lockTimeout), error);
+        throw openFailure(error.what(), error);
     }
 
-    std::uint64_t lengthBefore = 0;
+    OpenMbox &mbox = *m_open;
+    platform::AppendFile &file = *mbox.file;
+    Unlocker unlock(file);
+
+    std::uint64_t start = 0;
     std::string mended; // told with the error too, should the append then fail
     try {
-        lengthBefore = file->Size();
-        const MboxTail tail = ExamineMboxTail(*file, lengthBefore);
-        if (tail.state == MboxTail::State::Foreign)
-            throw failure(FileError::Action::Write,
-                          "It does not end with a whole record, and its last part was not written by this program; "
-                          "nothing was added to it");
-        if (tail.state == MboxTail::State::Torn) {
-            try {
-                file->Truncate(tail.wholeLength);
-            } catch (const platform::SystemError &error) {
-                throw failure(FileError::Action::Write,
-                              std::string("It ends inside an unfinished record that cannot be cut off (") + error.what()
-                                  + "); nothing was added to it",
-                              error);
-            }
-            mended = "The mbox file '" + mboxPath + "' ended inside an unfinished record ("
-                + std::to_string(lengthBefore - tail.wholeLength) + " bytes left by an interrupted run); that part was cut off";
-            if (options.notice)
-                *options.notice = mended;
-            lengthBefore = tail.wholeLength;
+        start = file.Size();
+        if (mbox.knownEnd != start) {
+            mbox.knownEnd.reset();
+            start = mbox.mend(start, sourcePath, mended);
+            mbox.knownEnd = start;
         }
     } catch (const platform::SystemError &error) {
-        throw failure(FileError::Action::Write, error.what(), error);
+        throw mbox.failure(sourcePath, error.what(), error);
     }
+    if (options.notice && !mended.empty())
+        *options.notice = mended;
 
+    bool recordWhole = false;
+    std::uint64_t end = start;
     try {
-        ChunkedAppender out(*file);
+        ChunkedAppender out(
+            file,
+            [&] {
+                CountingSink counter;
+                WriteRecordText(counter, text);
+                return separator.size() + counter.total() + 2;
+            },
+            [&](std::uint64_t length) {
+                end = start + length;
+                mbox.journalRecord(start, end, sourcePath, options.sync);
+            });
         out.append(separator.data(), separator.size());
         WriteRecordText(out, text);
         out.append("\r\n", 2);
-        out.flush();
-        file->Flush();
+        out.finish();
+        recordWhole = true;
+        if (options.sync)
+            file.Sync();
+        else
+            file.Flush();
+        mbox.knownEnd = end;
     } catch (const platform::SystemError &error) {
         // Still under the lock: the roll-back takes away only what this append wrote.
+        mbox.knownEnd.reset();
         try {
-            file->Truncate(lengthBefore);
-            file->Flush();
+            file.Truncate(start);
+            file.Flush();
+            mbox.knownEnd = start;
         } catch (const platform::SystemError &rollBackError) {
-            throw failure(FileError::Action::Write,
-                          std::string(error.what()) + "; taking the part written back failed too ("
-                              + rollBackError.what() + "), so the mbox file now ends with an incomplete record",
-                          error);
+            if (recordWhole)
+                throw mbox.failure(sourcePath, std::string("The record was written, but making sure it reached the disk failed (")
+                                                   + error.what() + "), and taking it back failed too ("
+                                                   + rollBackError.what()
+                                                   + "); whether the record is on the disk is not known", error);
+            throw mbox.failure(sourcePath, std::string(error.what()) + "; taking the part written back failed too ("
+                                               + rollBackError.what()
+                                               + "), so the mbox file ends with an incomplete record, which the next "
+                                                 "conversion into it cuts off", error);
         }
-        throw failure(FileError::Action::Write,
-                      mended.empty() ? std::string(error.what()) : std::string(error.what()) + " (" + mended + ")",
-                      error);
+        throw mbox.failure(sourcePath, mended.empty() ? std::string(error.what())
+                                                      : std::string(error.what()) + " (" + mended + ")", error);
     }
     return AppendOutcome::Appended;
 }
-
-} // namespace
 
 std::string SeparatorLine(std::string_view sender, double oleDate)
 {
@@ -202,31 +455,14 @@ AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string
 AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string &sourcePath,
                                   const AppendOptions &options)
 {
-    std::size_t messageSize = 0;
+    MboxWriter writer;
+    const AppendOutcome outcome = writer.Append(mboxPath, sourcePath, options);
     try {
-        const SourceFile source = ReadSourceFile(sourcePath);
-        messageSize = source.size;
-        const std::string_view bytes = source.bytes();
-        const std::string_view text = bytes.substr(MessageTextStart(bytes));
-
-        MessageHeaders headers;
-        headers.LoadFromBytes(bytes, source.modificationTime);
-        if (!goOn(options.yield))
-            return AppendOutcome::Stopped;
-
-        const std::string separator = SeparatorLine(headers.SenderAddress(), headers.Date()) + "\r\n";
-        if (!goOn(options.yield))
-            return AppendOutcome::Stopped;
-
-        const AppendOutcome outcome = writeRecord(mboxPath, sourcePath, separator, text, options);
-        if (outcome == AppendOutcome::Stopped)
-            return outcome;
-        goOn(options.yield);
-        return AppendOutcome::Appended;
-    } catch (const std::bad_alloc &) {
-        throw FileError(FileError::Action::Read, sourcePath,
-                        "Not enough memory to convert it (" + std::to_string(messageSize) + " bytes)");
+        writer.Close();
+    } catch (const FileError &) {
+        // The record is in; a journal left behind says so, and the next writer removes it.
     }
+    return outcome;
 }
 
 } // namespace quorvex

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,32 +28,81 @@ struct AppendOptions {
     YieldHook yield;                                      // may be empty
     std::chrono::milliseconds lockTimeout = kMboxLockTimeout;
     std::string *notice = nullptr; // when given, receives what was mended in the mbox file
+    // Forces the journal entry to the disk before the record is begun, and the record
+    // before the append returns, so that a power cut loses nothing reported as
+    // written. A process that is killed needs none of this: the system keeps what it
+    // was given.
+    bool sync = false;
 };
 
-// Appends one mbox record for the message file at sourcePath to the mbox file at
-// mboxPath, creating that file if needed:
-//   "From " sender " " date CR LF, the message text (see AppendRecordText), CR LF.
-// The source is read once; its header block gives the sender and the date
-// (MessageHeaders). A byte-order mark and an envelope line in front of the message
-// are left out. The yield hook, when given, is called after the message was read,
-// after the separator line was built, while waiting for the mbox's lock, and after
-// the record was written; asked to stop before the record was begun, nothing is
-// written.
+namespace platform {
+class AppendFile;
+class JournalFile;
+} // namespace platform
+
+// Appends records to mbox files, keeping the last mbox open while consecutive
+// records go to it (a run's messages come folder by folder), and with it its
+// journal (mboxjournal.h). The mbox's lock is still taken for each record, so that
+// records of simultaneous runs interleave whole.
 //
-// The mbox path must be a regular file or absent: a link, folder, FIFO or device is
-// refused without being followed or waited on. The record is written under an
-// exclusive lock on the file, held from the check of its end to the roll-back, so
-// that records of simultaneous runs never mix and a roll-back takes away only this
-// record. A file that ends inside a record this program began (a run killed or a
-// power cut) is first cut back to its last whole record, which options.notice
-// reports; one that ends inside anything else is left alone and refused.
-//
-// Throws FileError naming the file and the reason when the source cannot be read (or
-// is too large for memory), or the mbox file cannot be opened, locked or written;
-// errors about the mbox file name the message too. A failed write is taken back, so
-// the mbox file never keeps a part of a failed record; should even that fail, the
-// error says that the mbox now ends with an incomplete record (the next append
-// mends it).
+// For every record, under the lock: when the mbox is not as this writer left it, its
+// end is examined first (its journal, else its bytes; see Append); then the journal
+// says where the record begins and ends, and the record is written. A failed write is
+// taken back under the same lock.
+class MboxWriter final {
+public:
+    MboxWriter();
+    ~MboxWriter(); // Close(), its failure left unsaid
+    MboxWriter(const MboxWriter &) = delete;
+    MboxWriter &operator=(const MboxWriter &) = delete;
+
+    // Appends one record for the message file at sourcePath to the mbox file at
+    // mboxPath, creating that file if needed:
+    //   "From " sender " " date CR LF, the message text (see AppendRecordText), CR LF.
+    // The source is read once; its header block gives the sender and the date
+    // (MessageHeaders). A byte-order mark and an envelope line in front of the
+    // message are left out. The yield hook, when given, is called after the message
+    // was read, after the separator line was built, while waiting for the mbox's
+    // lock, and after the record was written; asked to stop before the record was
+    // begun, nothing is written.
+    //
+    // The mbox path must be a regular file or absent: a link, folder, FIFO or device
+    // is refused without being followed or waited on.
+    //
+    // What an earlier, interrupted run left is mended first, under the lock, and
+    // told through options.notice:
+    // - with a journal beside the mbox: a file that ends exactly where the journal's
+    //   record ends is whole; one that ends inside that record is cut back to where
+    //   it begins; one shorter than that beginning, or another file than the journal
+    //   names, is refused and left alone;
+    // - with none (an mbox of an older version, or of another program): a file that
+    //   ends inside a record this program began is cut back to its last whole record
+    //   (see ExamineMboxTail); one that ends inside anything else is refused.
+    //
+    // Throws FileError naming the file and the reason when the source cannot be read
+    // (or is too large for memory), or the mbox file or its journal cannot be opened,
+    // locked or written; errors about the mbox file name the message too. A failed
+    // write is taken back, so the mbox file never keeps a part of a failed record;
+    // should even that fail, the error says so, and the journal lets the next append
+    // cut the part off.
+    AppendOutcome Append(const std::string &mboxPath, const std::string &sourcePath, const AppendOptions &options);
+
+    // Closes the open mbox file, removing its journal (under the lock), so that a
+    // run that ends leaves nothing beside its mbox files. Throws FileError when the
+    // journal cannot be removed; the file is closed all the same.
+    void Close();
+
+private:
+    struct OpenMbox;
+
+    AppendOutcome writeRecord(const std::string &mboxPath, const std::string &sourcePath, std::string_view separator,
+                              std::string_view text, const AppendOptions &options);
+
+    std::unique_ptr<OpenMbox> m_open;
+};
+
+// Appends one record with a writer of its own, closed before returning; see
+// MboxWriter::Append.
 AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string &sourcePath,
                                   const YieldHook &yield = {});
 AppendOutcome AppendMessageToMbox(const std::string &mboxPath, const std::string &sourcePath,

@@ -4,6 +4,7 @@
 #include "platform/commandline.h"
 
 #include "platform/utf16.h"
+#include "platform/win32support.h"
 
 #include <algorithm>
 #include <string>
@@ -51,8 +52,8 @@ void WriteText(StandardStream stream, std::string_view text) noexcept
         return;
     if (isConsole(handle)) {
         try {
-            const std::u16string wide = Utf8ToUtf16(text);
-            const wchar_t *data = reinterpret_cast<const wchar_t *>(wide.data());
+            const std::wstring wide = win32::WideOf(text);
+            const wchar_t *data = wide.data();
             std::size_t left = wide.size();
             while (left > 0) {
                 DWORD written = 0;
@@ -85,8 +86,7 @@ int wmain(int argc, wchar_t **argv)
 {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-        const std::wstring_view argument(argv[i]);
-        arguments.push_back(quorvex::platform::Utf16ToUtf8(std::u16string(argument.begin(), argument.end())));
+        arguments.push_back(quorvex::platform::win32::Utf8Of(argv[i]));
     }
     return quorvex::platform::ProgramMain(std::move(arguments));
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -77,10 +78,16 @@ class AppendFile {
 public:
     virtual ~AppendFile() = default;
 
-    // Takes the exclusive advisory lock on the whole file (flock/fcntl on POSIX,
-    // LockFileEx on Windows), waiting at most timeout; throws LockTimeout after that.
-    // The lock is released by Unlock or when the object goes.
-    virtual void Lock(std::chrono::milliseconds timeout) = 0;
+    // Takes the exclusive advisory lock on the whole file (an fcntl lock on POSIX,
+    // LockFileEx on Windows), asking again with a growing pause while another
+    // program holds it, at most for timeout; throws LockTimeout after that. While it
+    // waits, keepWaiting (when given) is asked every 200 ms or so; when it says no,
+    // Lock returns false without the lock. The lock is released by Unlock or when the
+    // object goes.
+    bool Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting = {});
+
+    // One attempt at the lock: false when another program holds it.
+    virtual bool TryLock() = 0;
     virtual void Unlock() noexcept = 0;
 
     // The current length in bytes.
@@ -107,6 +114,11 @@ public:
 
     // The identity of the open file, learned at open.
     virtual FileIdentity Identity() const = 0;
+
+    // Whether the file has lost its name since it was opened (removed by another
+    // program; records written to it now would be lost with it). Windows keeps an
+    // open mbox from being removed, so there the answer is always no.
+    virtual bool Removed() = 0;
 
     AppendFile() = default;
     AppendFile(const AppendFile &) = delete;
@@ -153,22 +165,25 @@ bool RemoveFileIfUnused(const std::string &path);
 // whose file systems journal their own metadata).
 void SyncFolder(const std::string &folder);
 
-namespace testing {
+namespace faults {
 
 // For fault-injection tests only; the programs never set it. Before each write to a
 // file opened by OpenAppendFile or OpenJournalFile, limit(path, size) says how many
 // of the size bytes may go out (fewer makes a short write; the rest follows in the
 // next write, after another call); after it, written(path, count) is told how many
-// did. So a test can end the process at an exact byte of a record.
+// did. So a test can end the process at an exact byte of a record. failSync, when
+// set, is asked before each forced write to the disk of such a file, and makes it
+// fail with an I/O error when it says so.
 struct WriteHook {
     std::size_t (*limit)(const std::string &path, std::size_t size);
     void (*written)(const std::string &path, std::size_t count);
+    bool (*failSync)(const std::string &path) = nullptr;
 };
 
 // hook must outlive its use; nullptr takes it away.
 void SetWriteHook(const WriteHook *hook) noexcept;
 
-} // namespace testing
+} // namespace faults
 
 // Makes the folder and every missing level above it (the behaviour of
 // MakeSureDirectoryPathExists). Returns nothing on success, else the system's reason

@@ -97,8 +97,6 @@ void ignoreFileSizeSignal() noexcept
     });
 }
 
-std::atomic<const testing::WriteHook *> g_writeHook{nullptr};
-
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
 
@@ -134,6 +132,8 @@ bool reportsWriteErrorsLate(int fd, dev_t device) noexcept
     return last->second;
 }
 
+std::atomic<const faults::WriteHook *> g_writeHook{nullptr};
+
 // The pieces' bytes after the first skip of them, at most limit of them, as iovecs.
 int gather(const std::vector<std::string_view> &pieces, std::size_t next, std::size_t skip, std::size_t limit,
            iovec *vectors) noexcept
@@ -153,8 +153,11 @@ FileIdentity identityOf(const struct stat &info) noexcept
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-void syncData(int fd)
+void syncData(int fd, const std::string &path)
 {
+    const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+    if (hook && hook->failSync && hook->failSync(path))
+        throw errorFor(EIO);
     while (::fdatasync(fd) != 0) {
         if (errno != EINTR)
             throw errorFor(errno);
@@ -174,11 +177,10 @@ public:
     // Open-file-description locks where the system has them: like the fcntl record
     // locks that mail delivery agents take (and conflicting with them), but owned by
     // this open file, so that no other close in the process can drop them. Polled
-    // rather than waited on with F_SETLKW, which could only be bounded with alarm().
-    void Lock(std::chrono::milliseconds timeout) override
+    // (see Lock) rather than waited on with F_SETLKW, which could only be bounded
+    // with alarm().
+    bool TryLock() override
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto pause = std::chrono::milliseconds(1);
         for (;;) {
             struct flock lock {};
             lock.l_type = F_WRLCK;
@@ -187,17 +189,13 @@ public:
             lock.l_len = 0; // the whole file, however long it grows
             if (::fcntl(m_fd.get(), kSetLock, &lock) == 0) {
                 m_locked = true;
-                return;
+                return true;
             }
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EACCES)
-                throw errorFor(errno);
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                throw SystemError(SystemError::Kind::LockTimeout, "Another program keeps the file locked");
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            if (errno == EAGAIN || errno == EACCES)
+                return false;
+            throw errorFor(errno);
         }
     }
 
@@ -244,7 +242,7 @@ public:
         std::size_t nextOffset = 0; // bytes of that piece already written
         while (next < pieces.size()) {
             std::size_t limit = SIZE_MAX;
-            const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+            const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
             if (hook) {
                 std::size_t left = 0;
                 for (std::size_t i = next; i < pieces.size(); ++i)
@@ -289,12 +287,20 @@ public:
     void Flush() override
     {
         if (m_syncOnFlush)
-            syncData(m_fd.get());
+            syncData(m_fd.get(), m_path);
     }
 
-    void Sync() override { syncData(m_fd.get()); }
+    void Sync() override { syncData(m_fd.get(), m_path); }
 
     FileIdentity Identity() const override { return m_identity; }
+
+    bool Removed() override
+    {
+        struct stat info {};
+        if (::fstat(m_fd.get(), &info) != 0)
+            throw errorFor(errno);
+        return info.st_nlink == 0;
+    }
 
     // Closing the file lets go of its lock: no separate call needed.
     ~PosixAppendFile() override = default;
@@ -371,7 +377,7 @@ public:
             ::close(m_fd);
             m_fd = fd;
         }
-        const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+        const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
         std::size_t done = 0;
         while (done < bytes.size()) {
             const std::size_t want = hook ? hook->limit(m_path, bytes.size() - done) : bytes.size() - done;
@@ -388,7 +394,7 @@ public:
         }
     }
 
-    void Sync() override { syncData(m_fd); }
+    void Sync() override { syncData(m_fd, m_path); }
 
 private:
     std::string m_path;
@@ -518,14 +524,14 @@ void SyncFolder(const std::string &folder)
     }
 }
 
-namespace testing {
+namespace faults {
 
 void SetWriteHook(const WriteHook *hook) noexcept
 {
     g_writeHook.store(hook, std::memory_order_release);
 }
 
-} // namespace testing
+} // namespace faults
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
 {

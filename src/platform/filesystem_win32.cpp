@@ -68,7 +68,7 @@ void requireDiskFile(HANDLE handle)
 // At most this much per ReadFile/WriteFile call (their counts are 32-bit).
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-std::atomic<const testing::WriteHook *> g_writeHook{nullptr};
+std::atomic<const faults::WriteHook *> g_writeHook{nullptr};
 
 // Writes size bytes at offset (all ones: at the end of the file, the documented
 // "append" position of WriteFile), through the test hook when one is set.
@@ -77,7 +77,7 @@ void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const
     const bool atEnd = offset == ~std::uint64_t(0);
     while (size > 0) {
         std::size_t chunk = std::min(size, kMaxTransfer);
-        const testing::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+        const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
         if (hook)
             chunk = std::min(chunk, hook->limit(path, chunk));
         DWORD written = 0;
@@ -99,6 +99,15 @@ void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const
     }
 }
 
+void flushToDisk(HANDLE handle, const std::string &path)
+{
+    const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
+    if (hook && hook->failSync && hook->failSync(path))
+        throw ErrorFromCode(ERROR_IO_DEVICE);
+    if (!::FlushFileBuffers(handle))
+        throw LastError();
+}
+
 FileIdentity identityOf(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -118,30 +127,21 @@ public:
     }
     ~Win32AppendFile() override { Unlock(); }
 
-    void Lock(std::chrono::milliseconds timeout) override
+    // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
+    // synchronous handle: one attempt here, polled by Lock.
+    bool TryLock() override
     {
         if (m_locked)
-            return;
-        // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
-        // synchronous handle, so ask again and again until the time is up.
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto pause = std::chrono::milliseconds(1);
-        for (;;) {
-            OVERLAPPED at{};
-            if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                             &at)) {
-                m_locked = true;
-                return;
-            }
-            const DWORD code = ::GetLastError();
-            if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
-                throw ErrorFromCode(code);
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                throw SystemError(SystemError::Kind::LockTimeout, "The file is locked by another program");
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            return true;
+        OVERLAPPED at{};
+        if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+            m_locked = true;
+            return true;
         }
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+            return false;
+        throw ErrorFromCode(code);
     }
 
     void Unlock() noexcept override
@@ -231,13 +231,12 @@ public:
             Sync();
     }
 
-    void Sync() override
-    {
-        if (!::FlushFileBuffers(m_handle.get()))
-            throw LastError();
-    }
+    void Sync() override { flushToDisk(m_handle.get(), m_path); }
 
     FileIdentity Identity() const override { return m_identity; }
+
+    // Opened without FILE_SHARE_DELETE: nobody can remove it while it is open.
+    bool Removed() override { return false; }
 
 private:
     static constexpr std::size_t kBufferSize = std::size_t(4) << 20;
@@ -265,11 +264,7 @@ public:
     // without FILE_SHARE_DELETE), so the file at the path is always this one.
     void Rewrite(std::string_view bytes) override { writeAt(m_handle.get(), m_path, 0, bytes.data(), bytes.size()); }
 
-    void Sync() override
-    {
-        if (!::FlushFileBuffers(m_handle.get()))
-            throw LastError();
-    }
+    void Sync() override { flushToDisk(m_handle.get(), m_path); }
 
 private:
     Handle m_handle;
@@ -302,7 +297,7 @@ bool isLinkTag(DWORD tag) noexcept
 // network drive are flushed; where the answer is unclear, the file is flushed.
 bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
 {
-    const std::u16string path = PlainPathForm(std::u16string(widePath.begin(), widePath.end()));
+    const std::u16string path = PlainPathForm(win32::Utf16Of(widePath));
     if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
         return true; // \\server\share\..., or a form with no drive letter
     const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
@@ -314,6 +309,20 @@ bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
     info.StructureVersion = 1;
     info.StructureSize = sizeof info;
     return ::GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &info, sizeof info) != FALSE;
+}
+
+// Refuses, for a file opened with FILE_FLAG_OPEN_REPARSE_POINT, what is no file on a
+// disk, a link or junction (never followed), and a folder.
+void requireOwnFile(HANDLE handle)
+{
+    requireDiskFile(handle);
+    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
+        throw LastError();
+    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
+        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
+    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw notRegular("Is a directory");
 }
 
 std::atomic<bool> g_stopRequested{false};
@@ -428,14 +437,7 @@ std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
         throwOpenFailure(widePath);
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     return std::make_unique<Win32JournalFile>(file.release(), path);
 }
 
@@ -452,14 +454,7 @@ std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t li
         ::SetLastError(code);
         throwOpenFailure(widePath);
     }
-    requireDiskFile(file.get());
-    FILE_ATTRIBUTE_TAG_INFO tagInfo{};
-    if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tagInfo, sizeof tagInfo))
-        throw LastError();
-    if ((tagInfo.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tagInfo.ReparseTag))
-        throw SystemError(SystemError::Kind::IsLink, "Is a symbolic link or junction");
-    if (tagInfo.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw notRegular("Is a directory");
+    requireOwnFile(file.get());
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {
@@ -493,14 +488,14 @@ void SyncFolder(const std::string &)
     // NTFS and ReFS journal their metadata: a file's name is kept once made.
 }
 
-namespace testing {
+namespace faults {
 
 void SetWriteHook(const WriteHook *hook) noexcept
 {
     g_writeHook.store(hook, std::memory_order_release);
 }
 
-} // namespace testing
+} // namespace faults
 
 std::optional<SystemError> MakeFolderPath(std::string_view folder)
 {
@@ -510,7 +505,7 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
     } catch (const SystemError &error) {
         return error;
     }
-    const std::size_t root = std::min(WindowsRootLength(std::u16string(full.begin(), full.end())), full.size());
+    const std::size_t root = std::min(WindowsRootLength(win32::Utf16Of(full)), full.size());
     if (root == 0)
         return SystemError(SystemError::Kind::NotFound, "The path has no drive or network share");
     while (full.size() > root && full.back() == L'\\')
@@ -550,16 +545,6 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
 
 namespace {
 
-std::wstring wideOf(const std::u16string &text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string utf16Of(const std::wstring &text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 // The path of an open file or folder as the system sees it once every link and
 // junction on the way is followed: the plain drive or network form where there is
 // one (GetFinalPathNameByHandleW gives the \\?\ form).
@@ -573,7 +558,7 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
             return std::nullopt; // some network file systems cannot tell
         if (length < path.size()) {
             path.resize(length);
-            return wideOf(PlainPathForm(utf16Of(path)));
+            return win32::WideOf(PlainPathForm(win32::Utf16Of(path)));
         }
         path.resize(length);
     }
@@ -588,14 +573,14 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
 // in the letter case they have on the disk; the rest is kept as given.
 std::string ResolvePath(const std::string &path)
 {
-    const std::wstring full = wideOf(PlainPathForm(utf16Of(WidePath(path))));
-    const std::size_t root = WindowsRootLength(utf16Of(full));
+    const std::wstring full = win32::WideOf(PlainPathForm(win32::Utf16Of(WidePath(path))));
+    const std::size_t root = WindowsRootLength(win32::Utf16Of(full));
     std::size_t existingEnd = full.size();
     for (;;) {
         std::wstring head = full.substr(0, existingEnd);
         if (existingEnd <= root && head.size() < root)
             head = full.substr(0, root);
-        Handle opened(::CreateFileW(wideOf(LongPathForm(utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
+        Handle opened(::CreateFileW(win32::WideOf(LongPathForm(win32::Utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (opened.valid()) {
@@ -608,7 +593,7 @@ std::string ResolvePath(const std::string &path)
                     resolved.pop_back();
                 resolved += rest;
             }
-            return Utf16ToUtf8(utf16Of(resolved));
+            return win32::Utf8Of(resolved);
         }
         const DWORD code = ::GetLastError();
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME

@@ -34,6 +34,23 @@ struct FolderEntries {
     std::vector<std::string> files;
 };
 
+// What is at a path, links followed.
+struct PathLook {
+    enum class Kind {
+        Missing,   // nothing: the path, or a level of it, does not exist
+        Folder,    // a folder, with its identity
+        NotFolder, // a file, a device, a pipe...
+    };
+    Kind kind = Kind::Missing;
+    FolderId id; // for Folder
+};
+
+// Looks at path. Throws SystemError when it cannot be looked at for another reason
+// than its absence (an I/O error, no permission to pass through a level on the way),
+// so that a source that cannot be examined is reported, never taken for a file or
+// for an empty folder.
+PathLook LookAtPath(const std::string &path);
+
 // The identity of the folder at path (links followed), or nothing when path is
 // empty, does not exist, is not a folder or cannot be examined.
 std::optional<FolderId> IdentifyFolder(const std::string &path);

@@ -35,13 +35,22 @@ struct DirCloser {
 
 } // namespace
 
-std::optional<FolderId> IdentifyFolder(const std::string &path)
+PathLook LookAtPath(const std::string &path)
 {
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return idOf(info);
+    if (path.empty())
+        return {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // ENOTDIR: a level on the way is a file, so nothing is at the path.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        throwErrno(errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return {PathLook::Kind::NotFolder, {}};
+    return {PathLook::Kind::Folder, idOf(info)};
 }
+
 
 // Lists with opendir()/readdir() rather than std::filesystem::directory_iterator:
 // the iterator builds a path object for every entry, which made listing a tree of

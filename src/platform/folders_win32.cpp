@@ -44,36 +44,37 @@ bool isDotOrDotDot(const wchar_t *name) noexcept
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-std::string utf8Of(const wchar_t *name)
-{
-    const std::wstring_view wide(name);
-    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
-
 // The \\?\ form of a full path when it has grown too long for the plain one.
 std::wstring longForm(const std::wstring &fullPath)
 {
     if (fullPath.size() < kLongPathThreshold)
         return fullPath;
-    const std::u16string form = LongPathForm(std::u16string(fullPath.begin(), fullPath.end()));
-    return std::wstring(form.begin(), form.end());
+    return win32::WideOf(LongPathForm(win32::Utf16Of(fullPath)));
 }
 
 } // namespace
 
-std::optional<FolderId> IdentifyFolder(const std::string &path)
+PathLook LookAtPath(const std::string &path)
 {
     if (path.empty())
-        return std::nullopt;
-    try {
-        const Handle folder(openFolder(WidePath(path)));
-        if (!folder.valid())
-            return std::nullopt;
-        return identityOf(folder.get());
-    } catch (const SystemError &) {
-        return std::nullopt;
+        return {};
+    const Handle opened(openFolder(WidePath(path)));
+    if (!opened.valid()) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+            || code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME || code == ERROR_INVALID_DRIVE)
+            return {};
+        throw win32::ErrorFromCode(code);
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(opened.get(), &info))
+        throw LastError();
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {PathLook::Kind::NotFolder, {}};
+    return {PathLook::Kind::Folder,
+            FolderId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
 }
+
 
 // FindExInfoBasic leaves out the 8.3 names, which nobody here needs, and
 // FIND_FIRST_EX_LARGE_FETCH asks for the entries in larger batches. The entry's
@@ -106,7 +107,7 @@ FolderEntries ListFolder(const std::string &folder)
     for (;;) {
         if (!isDotOrDotDot(data.cFileName)) {
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                entries.files.push_back(utf8Of(data.cFileName));
+                entries.files.push_back(win32::Utf8Of(data.cFileName));
             } else {
                 entryPath.resize(folderPath.size());
                 entryPath += data.cFileName;
@@ -119,9 +120,9 @@ FolderEntries ListFolder(const std::string &folder)
                 // A link or junction whose target is gone or is no folder counts as
                 // a file; whoever reads the files refuses what cannot be read.
                 if (id)
-                    entries.folders.push_back({utf8Of(data.cFileName), *id});
+                    entries.folders.push_back({win32::Utf8Of(data.cFileName), *id});
                 else
-                    entries.files.push_back(utf8Of(data.cFileName));
+                    entries.files.push_back(win32::Utf8Of(data.cFileName));
             }
         }
         if (!::FindNextFileW(first, &data)) {

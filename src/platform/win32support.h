@@ -5,10 +5,27 @@
 #include "platform/filesystem.h"
 
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
 namespace quorvex::platform::win32 {
+
+// The one place where UTF-8 meets the system's wide strings (wchar_t is 16 bits on
+// Windows): WideOf throws SystemError for bytes that are not UTF-8 (see Utf8ToUtf16);
+// Utf8Of never fails (lone surrogates kept, see Utf16ToUtf8).
+std::wstring WideOf(std::string_view utf8);
+std::string Utf8Of(std::wstring_view wide);
+
+// The same text as the other 16-bit string type, for the path rules of utf16.h.
+inline std::wstring WideOf(std::u16string_view text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+inline std::u16string Utf16Of(std::wstring_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 // The UTF-16 path to hand to a wide Win32 call for a UTF-8 path: made full with
 // GetFullPathNameW (a relative path against the current folder, '/' as '\', "."

@@ -6,17 +6,17 @@
 
 namespace quorvex::platform::win32 {
 
+std::wstring WideOf(std::string_view utf8)
+{
+    return WideOf(Utf8ToUtf16(utf8));
+}
+
+std::string Utf8Of(std::wstring_view wide)
+{
+    return Utf16ToUtf8(Utf16Of(wide));
+}
+
 namespace {
-
-std::wstring toWide(std::u16string_view text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string fromWide(std::wstring_view text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 // Not in every SDK's headers.
 constexpr DWORD kErrorDiskQuotaExceeded = 1295;
@@ -66,7 +66,7 @@ std::string systemText(DWORD code)
     while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '
                           || buffer[length - 1] == L'.'))
         --length;
-    std::string text = length > 0 ? Utf16ToUtf8(fromWide(std::wstring_view(buffer, length))) : "System error";
+    std::string text = length > 0 ? Utf8Of(std::wstring_view(buffer, length)) : "System error";
     return text + " (error " + std::to_string(code) + ")";
 }
 
@@ -80,8 +80,8 @@ std::wstring WidePath(const std::string &path)
     if (utf16.find(u'\0') != std::u16string::npos)
         throw SystemError(SystemError::Kind::Other, "The name is not valid on Windows");
     if (utf16.rfind(u"\\\\?\\", 0) == 0)
-        return toWide(utf16);
-    const std::wstring given = toWide(utf16);
+        return WideOf(utf16);
+    const std::wstring given = WideOf(utf16);
     std::wstring full(given.size() + MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -93,7 +93,7 @@ std::wstring WidePath(const std::string &path)
         }
         full.resize(length);
     }
-    return toWide(LongPathForm(fromWide(full)));
+    return WideOf(LongPathForm(Utf16Of(full)));
 }
 
 SystemError ErrorFromCode(DWORD code)

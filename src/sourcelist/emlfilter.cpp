@@ -61,7 +61,13 @@ std::vector<std::string> FindEmlFiles(const std::string &folder, std::vector<Wal
 {
     const std::unique_ptr<FolderListing> listing = makeFileSystemListing();
     std::vector<std::string> found;
-    const std::optional<FolderListing::FolderId> rootId = listing->folderIdentity(folder);
+    std::optional<FolderListing::FolderId> rootId;
+    try {
+        rootId = listing->folderIdentity(folder);
+    } catch (const WalkError &error) {
+        failures.push_back(error);
+        return found;
+    }
     if (!rootId)
         return found;
     std::unordered_set<FolderListing::FolderId, FolderIdHash> queued{*rootId};

@@ -13,7 +13,17 @@ namespace {
 // platform comes from sorting here (Windows gives names in case-insensitive order).
 class FileSystemListing final : public FolderListing {
 public:
-    std::optional<FolderId> folderIdentity(const std::string &path) override { return platform::IdentifyFolder(path); }
+    std::optional<FolderId> folderIdentity(const std::string &path) override
+    {
+        try {
+            const platform::PathLook look = platform::LookAtPath(path);
+            if (look.kind == platform::PathLook::Kind::Folder)
+                return look.id;
+            return std::nullopt;
+        } catch (const platform::SystemError &error) {
+            throw WalkError(path, error.what());
+        }
+    }
 
     Entries list(const std::string &folder) override
     {

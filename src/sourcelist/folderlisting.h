@@ -29,7 +29,9 @@ public:
     virtual ~FolderListing() = default;
 
     // The identity of the folder at path (links followed), or nothing when path is
-    // empty, does not exist, is not a folder or cannot be examined.
+    // empty, does not exist or is not a folder. Throws WalkError when it cannot be
+    // examined, so that a walk that cannot start is reported, never taken for an
+    // empty folder.
     virtual std::optional<FolderId> folderIdentity(const std::string &path) = 0;
 
     // Lists folder, whose path ends with a separator. Throws WalkError when the

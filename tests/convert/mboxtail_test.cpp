@@ -126,7 +126,7 @@ namespace {
 class MemoryFile final : public platform::AppendFile {
 public:
     explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    void Lock(std::chrono::milliseconds) override {}
+    bool TryLock() override { return true; }
     void Unlock() noexcept override {}
     std::uint64_t Size() override { return m_bytes.size(); }
     std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
@@ -138,6 +138,9 @@ public:
     void Append(const std::vector<std::string_view> &) override { ADD_FAILURE() << "the tail check writes nothing"; }
     void Truncate(std::uint64_t) override { ADD_FAILURE() << "the tail check cuts nothing"; }
     void Flush() override {}
+    void Sync() override {}
+    platform::FileIdentity Identity() const override { return {}; }
+    bool Removed() override { return false; }
 
 private:
     std::string m_bytes;

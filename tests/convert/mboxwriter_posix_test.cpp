@@ -2,6 +2,7 @@
 // links and FIFOs, several processes, signals. Built on Linux only.
 #include "convert/conversion.h"
 #include "convert/fileerror.h"
+#include "convert/mboxjournal.h"
 #include "convert/mboxwriter.h"
 #include "testsupport/sanitizers.h"
 #include "testsupport/tempdir.h"
@@ -94,9 +95,9 @@ TEST_F(AppendMessage, rollBackThatFails_isReported_andTheNextAppendMendsTheFile)
         try {
             AppendMessageToMbox(mbox, big);
         } catch (const FileError &error) {
-            return error.reason().find("File too large; taking the part written back failed too (Operation not "
-                                       "permitted), so the mbox file now ends with an incomplete record")
-                    == 0
+            return error.reason()
+                    == "File too large; taking the part written back failed too (Operation not permitted), so the "
+                       "mbox file ends with an incomplete record, which the next conversion into it cuts off"
                 ? 0
                 : 11;
         }
@@ -121,6 +122,75 @@ TEST_F(AppendMessage, rollBackThatFails_isReported_andTheNextAppendMendsTheFile)
     AppendMessageToMbox(mbox, small, options);
     EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + kRecord);
     EXPECT_NE(notice.find("1000 bytes"), std::string::npos) << notice;
+}
+
+// The mbox may be written but no file made beside it: the message fails, saying why,
+// before a byte of its record is written.
+TEST_F(AppendMessage, journalThatCannotBeMade_failsTheMessageBeforeItsRecord)
+{
+    const std::string path = source("a.eml", kMessage);
+    AppendMessageToMbox(mbox, path);
+    const std::string before = test::readFile(mbox);
+    ASSERT_EQ(chmod(mbox.c_str(), 0666), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0555), 0);
+    const int result = test::runAsUnprivileged([&] {
+        try {
+            AppendMessageToMbox(mbox, path);
+        } catch (const FileError &error) {
+            return error.reason() == "Its journal '" + JournalPathFor(mbox)
+                        + "' cannot be made (Permission denied); nothing was added to it"
+                ? 0
+                : 2;
+        }
+        return 3;
+    });
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0755), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(test::readFile(mbox), before);
+}
+
+// Forcing a whole record to the disk fails, and so does taking it back: the error
+// says what is known (the record is written; whether it is on the disk is not), not
+// that the file ends with an incomplete record.
+TEST_F(AppendMessage, syncAndRollBackBothFail_sayOnlyWhatIsKnown)
+{
+    const std::string path = source("a.eml", kMessage);
+    AppendMessageToMbox(mbox, path);
+    if (std::system(("chattr +a '" + mbox + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the file system or the user cannot set the append-only attribute";
+    static const platform::faults::WriteHook hook{[](const std::string &, std::size_t size) { return size; },
+                                                  [](const std::string &, std::size_t) {},
+                                                  [](const std::string &file) { return file.ends_with(".mbox"); }};
+    platform::faults::SetWriteHook(&hook);
+    std::string reason;
+    AppendOptions options;
+    options.sync = true;
+    try {
+        AppendMessageToMbox(mbox, path, options);
+    } catch (const FileError &error) {
+        reason = error.reason();
+    }
+    platform::faults::SetWriteHook(nullptr);
+    ASSERT_EQ(std::system(("chattr -a '" + mbox + "'").c_str()), 0);
+    EXPECT_EQ(reason, "The record was written, but making sure it reached the disk failed (Input/output error), "
+                      "and taking it back failed too (Operation not permitted); whether the record is on the disk "
+                      "is not known");
+    // The journal says the record ends where the file does: the next append keeps it.
+    AppendMessageToMbox(mbox, path);
+    EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + kRecord + kRecord);
+}
+
+// A writer keeps its mbox open from record to record; should the file be removed
+// in between, the next record goes to a new file at the path, not to the removed one.
+TEST_F(AppendMessage, mboxRemovedWhileKeptOpen_nextRecordGoesToTheNewFile)
+{
+    const std::string path = source("a.eml", kMessage);
+    MboxWriter writer;
+    writer.Append(mbox, path, {});
+    ASSERT_EQ(unlink(mbox.c_str()), 0);
+    writer.Append(mbox, path, {});
+    writer.Close();
+    EXPECT_EQ(test::readFile(mbox), kRecord);
 }
 
 TEST_F(AppendMessage, linkOrFifoAtTheMboxPath_isRefusedNamingBothFiles)

@@ -1,4 +1,5 @@
 #include "platform/filesystem.h"
+#include "platform/folders.h"
 #include "testsupport/sanitizers.h"
 #include "testsupport/tempdir.h"
 
@@ -218,6 +219,8 @@ TEST_P(MakeFolderPathTest, makesEveryLevel_orGivesTheSystemsReason)
     ASSERT_EQ(mkdir((dir / "locked").c_str(), 0555), 0);
     ASSERT_EQ(mkdir((dir / "locked/open").c_str(), 0777), 0);
     ASSERT_EQ(chmod((dir / "locked/open").c_str(), 0777), 0);
+    // mkdir says "File exists" at a link that leads nowhere a look can reach.
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
     const FolderCase &c = GetParam();
     const std::string folder = dir / c.folder;
     const auto attempt = [&]() -> std::string {
@@ -245,8 +248,28 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"existingAboveUnwritable", "locked/open/new/", "", true},
                     FolderCase{"unwritableParent", "locked/new/", "Permission denied", true},
                     FolderCase{"fileInTheWay", "file/sub/", "Not a directory", false},
-                    FolderCase{"fileAtTheLastLevel", "file", "Not a directory", false}),
+                    FolderCase{"fileAtTheLastLevel", "file", "Not a directory", false},
+                    FolderCase{"existsButCannotBeLookedAt", "loop/sub/", "Too many levels of symbolic links", false}),
     [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+// What a source path is: a folder, something else, nothing; and a path that cannot be
+// looked at is an error with the system's reason, never taken for one of those.
+TEST(LookAtPath, tellsFolderFileAndNothing_andFailsWhereItCannotLook)
+{
+    test::TempDir dir;
+    test::writeFile(dir / "folder/file.eml", "x");
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    ASSERT_EQ(symlink("folder", (dir / "link").c_str()), 0);
+    using K = PathLook::Kind;
+    EXPECT_EQ(LookAtPath(dir / "folder").kind, K::Folder);
+    EXPECT_EQ(LookAtPath(dir / "link").id, LookAtPath(dir / "folder").id);
+    EXPECT_EQ(LookAtPath(dir / "folder/file.eml").kind, K::NotFolder);
+    EXPECT_EQ(LookAtPath(dir / "missing").kind, K::Missing);
+    EXPECT_EQ(LookAtPath(dir / "folder/file.eml/below").kind, K::Missing);
+    const std::optional<SystemError> error = errorOf([&] { LookAtPath(dir / "loop"); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "Too many levels of symbolic links");
+}
 
 TEST(ResolvePath, resolvesLinksAndDotDotAsTheSystemDoes_andKeepsAMissingRest)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvex {
 namespace {
@@ -36,6 +37,19 @@ TEST(FindEmlFiles, collectingFailures_goesOnPastFoldersThatCannotBeListed)
             : 2;
     });
     EXPECT_EQ(result, 0);
+}
+
+// A folder that cannot even be looked at when the search starts is a failure named
+// with the system's reason, never an empty folder.
+TEST(FindEmlFiles, startingFolderThatCannotBeLookedAt_isReported)
+{
+    test::TempDir dir;
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    std::vector<WalkError> failures;
+    EXPECT_TRUE(FindEmlFiles(dir / "loop", failures).empty());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].folder(), dir / "loop");
+    EXPECT_EQ(failures[0].reason(), "Too many levels of symbolic links");
 }
 
 } // namespace
