@@ -190,7 +190,13 @@ frmStep1::frmStep1(WindowDialogs &dialogs, QWidget *parent)
     m_controller->flush();
 }
 
-frmStep1::~frmStep1() = default;
+frmStep1::~frmStep1()
+{
+    // The model watches the controller's list: it goes first, before the children
+    // that Qt deletes after this destructor.
+    m_grid->setModel(nullptr);
+    delete m_model;
+}
 
 QWidget *frmStep1::makeControl(const ControlSpec &spec, QWidget *parent)
 {
