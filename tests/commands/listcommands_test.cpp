@@ -216,6 +216,24 @@ TEST_F(FolderCommand, convertFollowsTheList_notThisRunsCount)
     EXPECT_EQ(list.rowCount(), 1);
 }
 
+// Names in any script are listed as their bytes, folders in byte order.
+TEST_F(WindowTest, folderCommand_listsNamesInAnyScript)
+{
+    test::TempDir tree;
+    const std::vector<std::string> files{
+        tree / "root.EML",
+        tree / "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1/\xe6\x97\xa5\xe6\x9c\xac.eml", // Greek, CJK
+        tree / "sub/c \xc3\xa9.eml",
+        tree / "sub/notes.txt",
+    };
+    for (const std::string &file : files)
+        test::writeFile(file, "From: a@b\r\n\r\nx\r\n");
+    dialogs.folderAnswers = {tree.path()};
+    window.press(CmdAddFolder);
+    EXPECT_EQ(rows(), (std::vector<std::string>{files[0], files[2], files[1]})) << "sub first: byte order";
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"3 Files Added to List."});
+}
+
 TEST_F(FolderCommand, cancel_changesNothing)
 {
     window.press(CmdAddFolder);
