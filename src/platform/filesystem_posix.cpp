@@ -67,6 +67,17 @@ SystemError notRegular(mode_t mode)
     return SystemError(SystemError::Kind::NotRegularFile, "Not a regular file");
 }
 
+// open(), asked again when a signal interrupts it (NFS and FUSE file systems can say
+// EINTR even with SA_RESTART handlers).
+int openFile(const char *path, int flags, mode_t mode = 0) noexcept
+{
+    for (;;) {
+        const int fd = ::open(path, flags, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
 class FileDescriptor final {
 public:
     explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
@@ -330,7 +341,7 @@ int openRegular(const std::string &path, int flags, struct stat &info)
 
     // O_NOFOLLOW: a link planted at the path is refused, never followed.
     // O_NONBLOCK: a FIFO put there after the look must not hang the run.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    const int fd = openFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -406,7 +417,7 @@ private:
 FileContents ReadFileContents(const std::string &path, std::size_t limit)
 {
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFor(errno);
     struct stat info {};
@@ -472,7 +483,7 @@ std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)
 
 std::optional<std::string> ReadSmallFile(const std::string &path, std::size_t limit)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -512,7 +523,7 @@ bool RemoveFileIfUnused(const std::string &path)
 
 void SyncFolder(const std::string &folder)
 {
-    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(openFile(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         throw errorFor(errno);
     while (::fsync(fd.get()) != 0) {

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include <windows.h>
+#include <winternl.h>
 
 namespace quorvex::platform {
 
@@ -70,32 +72,32 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 std::atomic<const faults::WriteHook *> g_writeHook{nullptr};
 
-// Writes size bytes at offset (all ones: at the end of the file, the documented
-// "append" position of WriteFile), through the test hook when one is set.
-void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const char *data, std::size_t size)
+enum class WritePosition { Start, End };
+
+// Writes size bytes at the start or the end of the file, through the test hook when
+// one is set. The file pointer is moved first and WriteFile given no OVERLAPPED: an
+// OVERLAPPED (even one that only names an offset) makes Wine ask its server to queue
+// a completion for every write. The caller holds the file's lock, so the end is not
+// moved by anyone else in between.
+void writeAt(HANDLE handle, const std::string &path, WritePosition position, const char *data, std::size_t size)
 {
-    const bool atEnd = offset == ~std::uint64_t(0);
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(handle, zero, nullptr, position == WritePosition::End ? FILE_END : FILE_BEGIN))
+        throw LastError();
     while (size > 0) {
         std::size_t chunk = std::min(size, kMaxTransfer);
         const faults::WriteHook *hook = g_writeHook.load(std::memory_order_acquire);
         if (hook)
             chunk = std::min(chunk, hook->limit(path, chunk));
         DWORD written = 0;
-        if (chunk > 0) {
-            OVERLAPPED at{};
-            at.Offset = static_cast<DWORD>(offset);
-            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-            if (!::WriteFile(handle, data, static_cast<DWORD>(chunk), &written, &at))
-                throw LastError();
-        }
+        if (chunk > 0 && !::WriteFile(handle, data, static_cast<DWORD>(chunk), &written, nullptr))
+            throw LastError();
         if (hook)
             hook->written(path, written);
         if (written == 0)
             throw ErrorFromCode(ERROR_WRITE_FAULT);
         data += written;
         size -= written;
-        if (!atEnd)
-            offset += written;
     }
 }
 
@@ -108,12 +110,18 @@ void flushToDisk(HANDLE handle, const std::string &path)
         throw LastError();
 }
 
+// The file's index on its volume (FileInternalInformation, which NTFS gives as the
+// file reference number). Not GetFileInformationByHandle, which also asks for the
+// volume's serial number, under Wine a trip to the mount manager: the identity is
+// only ever compared for files reached by one path, on one volume.
 FileIdentity identityOf(HANDLE handle)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info))
-        throw LastError();
-    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    IO_STATUS_BLOCK status{};
+    LARGE_INTEGER index{}; // FILE_INTERNAL_INFORMATION
+    const NTSTATUS result = ::NtQueryInformationFile(handle, &status, &index, sizeof index, FileInternalInformation);
+    if (result < 0)
+        throw ErrorFromCode(::RtlNtStatusToDosError(result));
+    return {0, static_cast<std::uint64_t>(index.QuadPart)};
 }
 
 class Win32AppendFile final : public AppendFile {
@@ -242,7 +250,7 @@ private:
     static constexpr std::size_t kBufferSize = std::size_t(4) << 20;
 
     // Writes at the end of the file whatever the file pointer says.
-    void writeAtEnd(const char *data, std::size_t size) { writeAt(m_handle.get(), m_path, ~std::uint64_t(0), data, size); }
+    void writeAtEnd(const char *data, std::size_t size) { writeAt(m_handle.get(), m_path, WritePosition::End, data, size); }
 
     Handle m_handle;
     std::string m_path;
@@ -262,7 +270,10 @@ public:
 
     // Another writer's removal fails while this handle is open (it is opened
     // without FILE_SHARE_DELETE), so the file at the path is always this one.
-    void Rewrite(std::string_view bytes) override { writeAt(m_handle.get(), m_path, 0, bytes.data(), bytes.size()); }
+    void Rewrite(std::string_view bytes) override
+    {
+        writeAt(m_handle.get(), m_path, WritePosition::Start, bytes.data(), bytes.size());
+    }
 
     void Sync() override { flushToDisk(m_handle.get(), m_path); }
 
@@ -290,6 +301,21 @@ bool isLinkTag(DWORD tag) noexcept
     return (tag & 0x20000000) != 0;
 }
 
+// The type of the drive at root, asked once per drive and run: under Wine the
+// question goes to the mount manager, in another process.
+UINT driveType(const wchar_t *root)
+{
+    static std::mutex mutex;
+    static std::wstring lastRoot;
+    static UINT lastType = DRIVE_UNKNOWN;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (lastRoot != root) {
+        lastType = ::GetDriveTypeW(root);
+        lastRoot = root;
+    }
+    return lastType;
+}
+
 // Network file systems (SMB's write-behind) may report a failed write only when the
 // data is pushed out; local ones report it at WriteFile itself, where a
 // FlushFileBuffers per record (a write through the disk's own cache, milliseconds
@@ -301,7 +327,7 @@ bool isOnNetwork(const std::wstring &widePath, HANDLE handle)
     if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
         return true; // \\server\share\..., or a form with no drive letter
     const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
-    const UINT type = ::GetDriveTypeW(root);
+    const UINT type = driveType(root);
     if (type == DRIVE_REMOTE || type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR)
         return true;
     // Answers only for a file reached through a network redirector.
@@ -359,15 +385,23 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
     if (!file.valid())
         throwOpenFailure(widePath);
     requireDiskFile(file.get());
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info))
+    // FileBasicInfo and FileStandardInfo rather than GetFileInformationByHandle, which
+    // also asks for the volume's serial number (under Wine a trip to the mount
+    // manager, in another process, for every message).
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)
+        || !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard))
         throw LastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw notRegular("Is a directory");
 
     FileContents contents;
-    contents.modificationTime = unixSecondsOf(info.ftLastWriteTime);
-    const std::uint64_t expected = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
+    contents.modificationTime = unixSecondsOf(written);
+    const auto expected = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
     // One byte more than the size tells at once whether the file ended there.
     std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
     try {

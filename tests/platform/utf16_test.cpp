@@ -14,7 +14,7 @@ struct RoundTrip {
     std::u16string utf16;
 };
 
-class Utf16RoundTrip : public testing::TestWithParam<RoundTrip> {};
+class Utf16RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(Utf16RoundTrip, convertsBothWaysWithoutLoss)
 {
@@ -25,7 +25,7 @@ TEST_P(Utf16RoundTrip, convertsBothWaysWithoutLoss)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf16RoundTrip,
-    testing::Values(RoundTrip{"empty", "", u""},
+    ::testing::Values(RoundTrip{"empty", "", u""},
                     RoundTrip{"ascii", "C:\\Mail\\a.eml", u"C:\\Mail\\a.eml"},
                     RoundTrip{"latin", "caf\xC3\xA9", u"caf\u00E9"},
                     RoundTrip{"cjk", "\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"swappedPair", "\xED\xB0\x80\xED\xA0\x80",
                               std::u16string{char16_t(0xDC00), char16_t(0xD800)}},
                     RoundTrip{"nulInside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
-    [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 TEST(Utf8ToUtf16, refusesBytesThatAreNotUtf8)
 {
@@ -58,7 +58,7 @@ TEST(Utf8ToUtf16, refusesBytesThatAreNotUtf8)
     for (const char *text : invalid) {
         try {
             Utf8ToUtf16(text);
-            ADD_FAILURE() << "accepted: " << testing::PrintToString(std::string(text));
+            ADD_FAILURE() << "accepted: " << ::testing::PrintToString(std::string(text));
         } catch (const SystemError &error) {
             EXPECT_EQ(error.kind(), SystemError::Kind::Other);
             EXPECT_STREQ(error.what(), "The path is not valid UTF-8");
@@ -86,7 +86,7 @@ TEST(WindowsRootLength, coversDriveNetworkAndPrefixedForms)
         {u"", 0},
     };
     for (const RootCase &c : cases)
-        EXPECT_EQ(WindowsRootLength(c.path), c.rootLength) << testing::PrintToString(Utf16ToUtf8(c.path));
+        EXPECT_EQ(WindowsRootLength(c.path), c.rootLength) << ::testing::PrintToString(Utf16ToUtf8(c.path));
 }
 
 TEST(LongPathForm, prefixesOnlyPathsTooLongForThePlainForm)
@@ -129,7 +129,7 @@ TEST(PlainPathForm, undoesTheLongFormOfDriveAndNetworkPathsOnly)
         {u"", u""},
     };
     for (const PlainCase &c : cases)
-        EXPECT_EQ(PlainPathForm(c.given), c.plain) << testing::PrintToString(Utf16ToUtf8(c.given));
+        EXPECT_EQ(PlainPathForm(c.given), c.plain) << ::testing::PrintToString(Utf16ToUtf8(c.given));
 }
 
 } // namespace
