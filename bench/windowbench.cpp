@@ -7,7 +7,6 @@
 
 #include "benchutil.h"
 #include "convert/conversion.h"
-#include "app/dialogprovider.h"
 #include "sourcelist/emlfilter.h"
 #include "app/mainwindow.h"
 #include "convert/pathhelpers.h"
@@ -33,22 +32,24 @@ using bench::best;
 using bench::report;
 using bench::timeOnce;
 
-class ImmediateDialogs final : public DialogProvider {
+class ImmediateDialogs final : public WindowDialogs {
 public:
-    QString folder;
-    QStringList chooseOpenFiles(QWidget *, const QString &) override { return {}; }
-    QString chooseFolder(QWidget *, const QString &) override { return folder; }
-    MessageAnswer message(QWidget *, const QString &text, int, const QString &) override
+    std::string folder;
+    OpenFileResult chooseOpenFiles(const OpenFileRequest &) override { return {}; }
+    std::string chooseFolder(const std::string &) override { return folder; }
+    MessageAnswer message(const std::string &text, int, const std::string &) override
     {
-        if (!text.contains(QLatin1String("Files Added")))
-            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        if (text.find("Files Added") == std::string::npos)
+            std::fprintf(stderr, "message: %s\n", text.c_str());
         return MessageAnswer::No;
     }
-    SkipAnswer askToSkip(QWidget *, const QString &text, const QString &) override
+    SkipAnswer askToSkip(const SkipQuestion &question) override
     {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        std::fprintf(stderr, "message: %s\n", question.text.c_str());
         return SkipAnswer::Stop;
     }
+    void openHelpManual() override {}
+    void dismissOpenDialogs() override {}
 };
 
 // Lets the window finish what the listing left for later (its delayed layout of the
@@ -66,7 +67,7 @@ int benchWalk(const std::string &root, int runs)
     for (int i = 0; i < runs; ++i) {
         walk.push_back(timeOnce([&] { FindEmlFiles(root); }));
         ImmediateDialogs dialogs;
-        dialogs.folder = QString::fromStdString(root);
+        dialogs.folder = root;
         frmStep1 form(dialogs);
         form.show();
         QCoreApplication::processEvents();
@@ -99,11 +100,11 @@ int benchConvert(const std::string &root, const std::string &out, int runs)
         const auto runWindow = [&] {
             std::filesystem::remove_all(out);
             ImmediateDialogs dialogs;
-            dialogs.folder = QString::fromStdString(root);
+            dialogs.folder = root;
             frmStep1 form(dialogs);
             form.show();
             form.control<QPushButton>("CmdAddFolder")->click();
-            dialogs.folder = QString::fromStdString(out);
+            dialogs.folder = out;
             settleWindow();
             bench::settle();
             window.push_back(timeOnce([&] {

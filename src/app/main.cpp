@@ -1,7 +1,7 @@
 // Quorvex: starts the one window and hands it the real dialogs.
 
-#include "app/dialogprovider.h"
 #include "app/mainwindow.h"
+#include "app/qtdialogs.h"
 #include "app/terminationsignals.h"
 
 #include <QApplication>
@@ -16,8 +16,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION_TEXT));
     quorvex::configureApplication();
 
-    quorvex::QtDialogProvider dialogs;
+    quorvex::QtDialogs dialogs;
     quorvex::frmStep1 window(dialogs);
+    dialogs.setOwner(&window);
     // Logging out (SIGTERM), Ctrl+C or a closed terminal close the window cleanly.
     quorvex::TerminationSignals endRequests;
     QObject::connect(&endRequests, &quorvex::TerminationSignals::arrived, &window, &quorvex::frmStep1::endSession);

@@ -1,27 +1,19 @@
 #include "app/mainwindow.h"
 
-#include "app/dialogprovider.h"
-#include "app/qtwindowport.h"
-#include "app/shellopen.h"
 #include "app/sourcelistmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-
-#include <cmath>
-#include <exception>
 
 // The window's pictures live in a resource file of a static library, which the
 // linker keeps only when something refers to it.
@@ -34,51 +26,84 @@ namespace quorvex {
 
 namespace {
 
-constexpr int px(int twips)
+QRect pixels(const TwipsRect &twips)
 {
-    return twips >= 0 ? (twips + frmStep1::kTwipsPerPixel / 2) / frmStep1::kTwipsPerPixel
-                      : -((-twips + frmStep1::kTwipsPerPixel / 2) / frmStep1::kTwipsPerPixel);
+    const PixelRect rect = ToPixels(twips);
+    return QRect(rect.left, rect.top, rect.width, rect.height);
 }
 
-QRect twipsRect(int left, int top, int width, int height)
+QColor qColor(const Rgb &rgb)
 {
-    return QRect(px(left), px(top), px(width), px(height));
+    return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-const QColor kNavy(0, 0, 128);
-const QColor kWhite(255, 255, 255);
-const QColor kSilver(192, 192, 192);
-const QColor kSelectedCell(224, 224, 224);
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+QString fromUtf8(const std::string &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The table's colours for a control's palette: text, and a background of its own.
+void paint(QWidget *widget, const ControlColours &colours)
+{
+    QPalette palette = widget->palette();
+    if (colours.text)
+        palette.setColor(QPalette::WindowText, qColor(*colours.text));
+    if (colours.background)
+        palette.setColor(QPalette::Window, qColor(*colours.background));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(colours.background.has_value());
+}
+
+QLabel *makeLabel(const ControlSpec &spec, QWidget *parent)
+{
+    auto *label = new QLabel(QString::fromUtf8(spec.caption), parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
+    paint(label, spec.colours);
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
+QPushButton *makeButton(const ControlSpec &spec, QWidget *parent)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
+    auto *button = new QPushButton(QString::fromUtf8(spec.caption), parent);
     // No button answers Enter or Escape on the window's behalf.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
 }
 
-void paintOnNavy(QLabel *label)
+QTableView *makeGrid(const ControlSpec &spec, QWidget *parent)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, kNavy);
-    palette.setColor(QPalette::WindowText, kWhite);
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
+    auto *grid = new QTableView(parent);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    // Fixed row heights keep the view fast with 100,000 rows.
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control, whatever the number of rows.
+    grid->setTabKeyNavigation(false);
+    grid->setWordWrap(false);
+    grid->setTextElideMode(Qt::ElideNone);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->setShowGrid(spec.gridLines);
+    // The cells' own colour comes from the model; the selected cell is light grey
+    // with the text colour, in place of the style's highlight.
+    QPalette palette = grid->palette();
+    if (spec.colours.background)
+        palette.setColor(QPalette::Base, qColor(*spec.colours.background));
+    if (spec.colours.selectedCell)
+        palette.setColor(QPalette::Highlight, qColor(*spec.colours.selectedCell));
+    if (spec.colours.text) {
+        palette.setColor(QPalette::HighlightedText, qColor(*spec.colours.text));
+        palette.setColor(QPalette::Text, qColor(*spec.colours.text));
+    }
+    grid->setPalette(palette);
+    return grid;
 }
 
 } // namespace
@@ -112,8 +137,8 @@ void installWindowFont()
     const QString tahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
     if (QFile::exists(tahoma))
         QFontDatabase::addApplicationFont(tahoma);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
+    QFont font(QString::fromUtf8(kFontFace));
+    font.setPointSizeF(ControlFont{}.hundredthsOfPoint / 100.0);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 }
@@ -126,236 +151,161 @@ void configureApplication()
     installWindowFont();
 }
 
-frmStep1::frmStep1(DialogProvider &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_dialogs(dialogs)
+namespace {
+
+// The title-bar buttons of the table: minimise and close, and a frame of fixed size.
+Qt::WindowFlags titleBarFlags()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint;
+    if (kWindowHasMinimiseButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (kWindowHasMaximiseButton)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+} // namespace
+
+frmStep1::frmStep1(WindowDialogs &dialogs, QWidget *parent)
+    : QWidget(parent, titleBarFlags())
+    , m_controller(std::make_unique<WindowController>(static_cast<WindowView &>(*this), dialogs))
 {
     initialiseResources();
     setObjectName(QStringLiteral("frmStep1"));
-    setWindowTitle(QLatin1String(kApplicationTitle));
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
-    setFixedSize(px(8145), px(6015));
+    setFixedSize(pixels(kClientArea).size());
 
     createControls();
-
-    m_model = new SourceListModel(m_list, this);
-    grdFiles1->setModel(m_model);
-    const QtPortControls driven{this,    lblCount1, LblProgessCurrent, ProgressBar1,  grdFiles1,
-                                cmdAdd,  cmdClear1, CmdAddFolder,      CmdConvert2PDF};
-    m_port = std::make_unique<QtWindowPort>(driven, m_list, m_dialogs, *m_model);
-    m_state = std::make_unique<CommandState>(*m_port, m_list);
-    m_listCommands = std::make_unique<ListCommands>(*m_state);
-    m_run = std::make_unique<ConversionRun>(*m_state);
-
+    m_model = new SourceListModel(m_controller->list(), this);
+    m_grid->setModel(m_model);
+    // Form_Load: the one column, wider than the grid.
+    m_grid->setColumnWidth(0, TwipsToPixels(kColumnWidthTwips));
     setTabOrderAndFocus();
-    connectCommands();
-    Form_Load();
-    m_port->flush();
+    connectEvents();
+    m_controller->flush();
 }
 
-frmStep1::~frmStep1() = default;
+frmStep1::~frmStep1()
+{
+    // The model watches the controller's list: it goes first, before the children
+    // that Qt deletes after this destructor.
+    m_grid->setModel(nullptr);
+    delete m_model;
+}
+
+QWidget *frmStep1::makeControl(const ControlSpec &spec, QWidget *parent)
+{
+    switch (spec.kind) {
+    case ControlKind::Button: return makeButton(spec, parent);
+    case ControlKind::Label: return makeLabel(spec, parent);
+    case ControlKind::Grid: return m_grid = makeGrid(spec, parent);
+    case ControlKind::ProgressBar: {
+        auto *bar = new QProgressBar(parent);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setOrientation(Qt::Horizontal);
+        bar->setFocusPolicy(Qt::NoFocus);
+        return bar;
+    }
+    case ControlKind::Image: {
+        auto *image = new QLabel(parent);
+        image->setPixmap(QPixmap(QStringLiteral(":/images/tick.png")));
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return image;
+    }
+    case ControlKind::Shape:
+        return new RectangleShape(qColor(spec.colours.background.value_or(kWhite)),
+                                  qColor(spec.colours.border.value_or(kBlack)), parent);
+    case ControlKind::Container: {
+        auto *container = new QWidget(parent);
+        container->setFocusPolicy(Qt::NoFocus);
+        paint(container, spec.colours);
+        return container;
+    }
+    }
+    return nullptr;
+}
 
 void frmStep1::createControls()
 {
-    // Back to front: the bands and labels first, so that both header labels are drawn
-    // over the navy band, then the windowed controls above them.
-    Shape2 = new RectangleShape(kNavy, kWhite, this);
-    Shape2->setObjectName(QStringLiteral("Shape2"));
-    Shape2->setGeometry(twipsRect(-120, 0, 8415, 855));
-
-    lblCount1 = makeLabel(this, "lblCount1", QStringLiteral("0 files"), twipsRect(270, 1560, 7695, 255));
-
-    Shape1 = new RectangleShape(kWhite, kSilver, this);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setGeometry(twipsRect(0, 5400, 8415, 855));
-
-    lblTitle = makeLabel(this, "lblTitle", QLatin1String(kApplicationTitle), twipsRect(240, 120, 7695, 375));
-    QFont titleFont = lblTitle->font();
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
-    paintOnNavy(lblTitle);
-
-    lblCopyright = makeLabel(this, "lblCopyright", QStringLiteral("Copyright \u00a9 2026 The Quorvex developers"),
-                             twipsRect(240, 480, 6135, 255));
-    paintOnNavy(lblCopyright);
-
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Converting Messages..."), twipsRect(240, 3480, 2535, 255));
-    LblProgessCurrent =
-        makeLabel(this, "LblProgessCurrent", QStringLiteral("Message 0 (of 0)"), twipsRect(720, 3840, 6255, 255));
-    QPalette black = LblProgessCurrent->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    LblProgessCurrent->setPalette(black);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/tick.png")));
-    Image1->setGeometry(twipsRect(240, 3800, 330, 330));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    grdFiles1 = new QTableView(this);
-    grdFiles1->setObjectName(QStringLiteral("grdFiles1"));
-    grdFiles1->setGeometry(twipsRect(240, 1800, 7695, 1575));
-    grdFiles1->horizontalHeader()->hide();
-    grdFiles1->verticalHeader()->hide();
-    // Fixed row heights keep the view fast with 100,000 rows.
-    grdFiles1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdFiles1->verticalHeader()->setDefaultSectionSize(grdFiles1->fontMetrics().height() + 4);
-    grdFiles1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdFiles1->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdFiles1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grdFiles1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Tab leaves the grid for the next control, whatever the number of rows.
-    grdFiles1->setTabKeyNavigation(false);
-    grdFiles1->setWordWrap(false);
-    grdFiles1->setTextElideMode(Qt::ElideNone);
-    grdFiles1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QPalette gridPalette = grdFiles1->palette();
-    gridPalette.setColor(QPalette::Base, kWhite);
-    gridPalette.setColor(QPalette::Highlight, kSelectedCell);
-    gridPalette.setColor(QPalette::HighlightedText, Qt::black);
-    grdFiles1->setPalette(gridPalette);
-
-    cmdAdd = makeButton(this, "cmdAdd", QStringLiteral("Add EML File(s)..."), twipsRect(240, 960, 1815, 375));
-    CmdAddFolder = makeButton(this, "CmdAddFolder", QStringLiteral("Add Folder having EML File(s)..."),
-                              twipsRect(2400, 960, 2775, 375));
-    cmdClear1 = makeButton(this, "cmdClear1", QStringLiteral("Clear File(s)..."), twipsRect(6240, 960, 1695, 375));
-    CmdConvert2PDF = makeButton(this, "CmdConvert2PDF", QStringLiteral("Convert &Messages to Mac Mail"),
-                                twipsRect(2760, 4680, 2655, 435));
-    CmdConvert2PDF->setEnabled(false);
-    for (QPushButton *button : {cmdAdd, CmdAddFolder, cmdClear1, CmdConvert2PDF})
-        button->installEventFilter(this);
-
-    Picture3 = new QWidget(this);
-    Picture3->setObjectName(QStringLiteral("Picture3"));
-    Picture3->setGeometry(twipsRect(240, 5520, 7695, 495));
-    Picture3->setFocusPolicy(Qt::NoFocus);
-    QPalette white = Picture3->palette();
-    white.setColor(QPalette::Window, kWhite);
-    Picture3->setPalette(white);
-    Picture3->setAutoFillBackground(true);
-    CmdHelp = makeButton(Picture3, "CmdHelp", QStringLiteral("&Help Manual"), twipsRect(0, 0, 1695, 375));
-    cmdEnd = makeButton(Picture3, "cmdEnd", QStringLiteral("E&xit"), twipsRect(6360, 0, 1335, 375));
-    CmdHelp->installEventFilter(this);
-    cmdEnd->installEventFilter(this);
-
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twipsRect(240, 4200, 7695, 255));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setOrientation(Qt::Horizontal);
-    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    // The table lists a container before the controls it holds.
+    for (const ControlSpec &spec : WindowControls()) {
+        QWidget *control = makeControl(spec, spec.parent ? widget(*spec.parent) : this);
+        control->setObjectName(QLatin1String(spec.name));
+        control->setGeometry(pixels(spec.rect));
+        control->setEnabled(spec.enabledAtStart);
+        if (spec.font.hundredthsOfPoint != ControlFont{}.hundredthsOfPoint || spec.font.bold) {
+            QFont font = control->font();
+            font.setPointSizeF(spec.font.hundredthsOfPoint / 100.0);
+            font.setBold(spec.font.bold);
+            control->setFont(font);
+        }
+        if (spec.kind == ControlKind::Button)
+            control->installEventFilter(this);
+        m_controls[static_cast<std::size_t>(spec.id)] = control;
+    }
+    // Stacking as the table gives it: raised from back to front, the first control
+    // ends on top.
+    const auto controls = WindowControls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        widget(it->id)->raise();
 }
 
 void frmStep1::setTabOrderAndFocus()
 {
-    // The focus order is not the screen order: Clear comes before Add Folder, and
-    // Help comes last.
-    const QList<QWidget *> order{cmdAdd, cmdClear1, CmdAddFolder, grdFiles1, CmdConvert2PDF, cmdEnd, CmdHelp};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    cmdAdd->setFocus(Qt::OtherFocusReason);
+    const std::vector<ControlId> cycle = FocusCycle();
+    for (std::size_t i = 1; i < cycle.size(); ++i)
+        setTabOrder(widget(cycle[i - 1]), widget(cycle[i]));
+    widget(cycle.front())->setFocus(Qt::OtherFocusReason);
 }
 
-void frmStep1::connectCommands()
+void frmStep1::connectEvents()
 {
-    const auto on = [this](QPushButton *button, std::function<void()> command) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, command = std::move(command)] { runCommand(button, command); });
-    };
-    on(cmdAdd, [this] { m_listCommands->cmdAdd_Click(); });
-    on(CmdAddFolder, [this] { m_listCommands->CmdAddFolder_Click(); });
-    on(cmdClear1, [this] { m_listCommands->cmdClear1_Click(); });
-    on(CmdConvert2PDF, [this] { m_run->CmdConvert2PDF_Click(); });
-    on(cmdEnd, [this] { cmdEnd_Click(); });
-    on(CmdHelp, [this] { CmdHelp_Click(); });
-}
-
-void frmStep1::runCommand(QPushButton *starter, const std::function<void()> &command)
-{
-    // No exception may cross into the event loop: what a command did not handle
-    // itself is shown, and the window goes on.
-    const QPointer<QPushButton> button(starter);
-    try {
-        command();
-    } catch (const std::exception &error) {
-        if (!m_state->stopRequested())
-            m_port->showMessage(error.what(), MessageStyle::kExclamation, kApplicationTitle);
+    for (const ControlSpec &spec : WindowControls()) {
+        if (auto *button = qobject_cast<QPushButton *>(widget(spec.id))) {
+            const ControlId id = spec.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { m_controller->press(id); });
+        }
     }
-    if (m_state->stopRequested())
-        return;
-    m_port->flush();
-    // A button disabled while its command yields loses the focus to the next control;
-    // it gets it back when the command ends.
-    if (button && button->isEnabled() && button->isVisible())
-        button->setFocus(Qt::OtherFocusReason);
+    // A cell the user makes current is the list's current row too.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    m_controller->rowPicked(current.row());
+            });
 }
 
 bool frmStep1::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter on a focused button presses it, as Space does (no button is the window's
-    // default, so Enter elsewhere still runs nothing). Held keys press it once.
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        auto *button = qobject_cast<QPushButton *>(watched);
-        if (enter && modifiers == Qt::NoModifier && button) {
-            if (!key->isAutoRepeat() && button->isEnabled())
-                button->click();
-            return true;
+        if (enter && modifiers == Qt::NoModifier) {
+            for (const ControlSpec &spec : WindowControls()) {
+                if (widget(spec.id) == watched)
+                    return m_controller->enterPressed(spec.id, key->isAutoRepeat());
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frmStep1::Form_Load()
-{
-    grdFiles1->setColumnWidth(0, px(kColumnWidthTwips));
-}
-
-void frmStep1::Form_Unload()
-{
-    hide();
-    // A folder scan or a conversion under way ends at its next yield.
-    m_state->requestStop();
-}
-
 void frmStep1::closeEvent(QCloseEvent *event)
 {
-    Form_Unload();
+    m_controller->Form_Unload();
     event->accept();
 }
 
 void frmStep1::endSession()
 {
-    close();
-    // Each dismissed dialog answers as with Escape (No, OK, Stop, cancel); the command
-    // that opened it then finds the stop.
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QDialog *>(widget);
-        if (dialog && dialog->isVisible() && !dialog->close())
-            dialog->reject();
-    }
-}
-
-void frmStep1::cmdEnd_Click()
-{
-    const MessageAnswer answer = m_port->showMessage("Are you sure you want to exit now?",
-                                                     MessageStyle::kYesNo | MessageStyle::kQuestion, kApplicationTitle);
-    if (answer == MessageAnswer::Yes)
-        close();
-}
-
-void frmStep1::CmdHelp_Click()
-{
-    ShellOpen(helpManualAddress());
+    m_controller->endSession();
 }
 
 void frmStep1::centreOnScreen()
@@ -366,7 +316,75 @@ void frmStep1::centreOnScreen()
 
 void frmStep1::focusFirstControl()
 {
-    cmdAdd->setFocus(Qt::ActiveWindowFocusReason);
+    widget(FocusCycle().front())->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// --- WindowView -----------------------------------------------------------------
+
+void frmStep1::showText(ControlId control, const std::string &text)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget(control)))
+        label->setText(fromUtf8(text));
+}
+
+void frmStep1::showProgress(int minimum, int maximum, int value)
+{
+    auto *bar = static_cast<QProgressBar *>(widget(ControlId::ProgressBar1));
+    bar->setRange(minimum, maximum);
+    bar->setValue(value);
+}
+
+void frmStep1::enable(ControlId control, bool enabled)
+{
+    widget(control)->setEnabled(enabled);
+}
+
+void frmStep1::showList()
+{
+    m_model->publish();
+    showCurrentRow();
+}
+
+void frmStep1::showCurrentRow()
+{
+    const int row = m_controller->list().currentRow();
+    if (m_grid->currentIndex().row() == row || row >= m_model->rowCount())
+        return;
+    const QModelIndex cell = m_model->index(row, 0);
+    m_grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    m_grid->scrollTo(cell);
+}
+
+void frmStep1::focusControl(ControlId control)
+{
+    if (widget(control)->isVisible())
+        widget(control)->setFocus(Qt::OtherFocusReason);
+}
+
+void frmStep1::showBusyPointer(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void frmStep1::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+// A hidden widget that is never closed keeps the application running: the window is
+// closed at once (a closed widget is off the screen), which the controller's second
+// call finds done.
+void frmStep1::hideWindow()
+{
+    close();
+}
+
+void frmStep1::closeWindow()
+{
+    close();
 }
 
 } // namespace quorvex

@@ -1,24 +1,16 @@
 #pragma once
 
-#include "commands/commandstate.h"
-#include "commands/conversionrun.h"
-#include "commands/listcommands.h"
-#include "sourcelist/sourcelist.h"
+#include "commands/windowcontroller.h"
 
 #include <QWidget>
 
-#include <functional>
+#include <array>
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTableView;
 
 namespace quorvex {
 
-class DialogProvider;
-class QtWindowPort;
 class SourceListModel;
 
 // A filled rectangle with a one-pixel border, drawn behind the other controls.
@@ -36,19 +28,14 @@ private:
     QColor m_border;
 };
 
-// The one window: the header band, the buttons that fill the source list, the list,
-// the progress area, the convert button and the footer with Help and Exit. Every
-// command runs through the commands of the source list and the conversion run; this
-// class only lays out the controls and wires them up.
-class frmStep1 final : public QWidget {
+// The one window in Qt widgets: it draws the controls of the table
+// (commands/windowcontrols.h) and routes the user's events to the window controller,
+// which does everything else.
+class frmStep1 final : public QWidget, private WindowView {
     Q_OBJECT
 
 public:
-    // Positions and sizes are laid out in twips, 15 to a pixel at 96 dots per inch.
-    static constexpr int kTwipsPerPixel = 15;
-    static constexpr int kColumnWidthTwips = 10000;
-
-    explicit frmStep1(DialogProvider &dialogs, QWidget *parent = nullptr);
+    explicit frmStep1(WindowDialogs &dialogs, QWidget *parent = nullptr);
     ~frmStep1() override;
 
     // A control by its name (cmdAdd, grdFiles1, ...), for tests and benchmarks that
@@ -59,10 +46,8 @@ public:
         return findChild<T *>(QLatin1String(name));
     }
 
-
-    SourceList &sourceList() noexcept { return m_list; }
-    CommandState &commandState() noexcept { return *m_state; }
-    QtWindowPort &windowPort() noexcept { return *m_port; }
+    WindowController &controller() noexcept { return *m_controller; }
+    SourceList &sourceList() noexcept { return m_controller->list(); }
 
     // Centres the window on its screen.
     void centreOnScreen();
@@ -70,9 +55,7 @@ public:
     // Gives the focus to the first control, cmdAdd, as when the window opens.
     void focusFirstControl();
 
-    // The session or the terminal asks the program to end (TerminationSignals): the
-    // open dialogs are dismissed as with Escape, and the window closes as by its
-    // close box, so a command under way stops at its next yield.
+    // The session or the terminal asks the program to end (TerminationSignals).
     void endSession();
 
 protected:
@@ -80,42 +63,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *widget(ControlId control) const { return m_controls[static_cast<std::size_t>(control)]; }
+    QWidget *makeControl(const ControlSpec &spec, QWidget *parent);
     void createControls();
     void setTabOrderAndFocus();
-    void connectCommands();
-    void runCommand(QPushButton *starter, const std::function<void()> &command);
+    void connectEvents();
+    void showCurrentRow();
 
-    void Form_Load();
-    void Form_Unload();
-    void cmdEnd_Click();
-    void CmdHelp_Click();
+    // WindowView
+    void showText(ControlId control, const std::string &text) override;
+    void showProgress(int minimum, int maximum, int value) override;
+    void enable(ControlId control, bool enabled) override;
+    void showList() override;
+    void focusControl(ControlId control) override;
+    void showBusyPointer(bool busy) override;
+    void processEvents() override;
+    void hideWindow() override;
+    void closeWindow() override;
 
-    // The controls, by the names the rest of the program knows them by.
-    QWidget *Shape2 = nullptr;
-    QLabel *lblCount1 = nullptr;
-    QWidget *Shape1 = nullptr;
-    QLabel *lblTitle = nullptr;
-    QLabel *lblCopyright = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *LblProgessCurrent = nullptr;
-    QLabel *Image1 = nullptr;
-    QTableView *grdFiles1 = nullptr;
-    QPushButton *cmdAdd = nullptr;
-    QPushButton *cmdClear1 = nullptr;
-    QPushButton *CmdAddFolder = nullptr;
-    QPushButton *CmdConvert2PDF = nullptr;
-    QWidget *Picture3 = nullptr;
-    QPushButton *CmdHelp = nullptr;
-    QPushButton *cmdEnd = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-
-    DialogProvider &m_dialogs;
-    SourceList m_list;
+    std::unique_ptr<WindowController> m_controller;
+    std::array<QWidget *, kControlCount> m_controls{};
+    QTableView *m_grid = nullptr;
     SourceListModel *m_model = nullptr;
-    std::unique_ptr<QtWindowPort> m_port;
-    std::unique_ptr<CommandState> m_state;
-    std::unique_ptr<ListCommands> m_listCommands;
-    std::unique_ptr<ConversionRun> m_run;
 };
 
 // Makes Tahoma available where the system has it outside the font configuration

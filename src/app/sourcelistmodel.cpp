@@ -1,13 +1,11 @@
 #include "app/sourcelistmodel.h"
 
+#include "commands/windowcontrols.h"
+
 #include <QColor>
 #include <QFile>
 
 namespace quorvex {
-
-namespace {
-const QColor kCellBackground(255, 255, 191);
-}
 
 SourceListModel::SourceListModel(SourceList &list, QObject *parent)
     : QAbstractTableModel(parent)
@@ -42,8 +40,10 @@ QVariant SourceListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         // Paths are bytes; show them the way the file system's names are decoded.
         return QFile::decodeName(QByteArray::fromStdString(m_list.text(index.row())));
-    case Qt::BackgroundRole:
-        return kCellBackground;
+    case Qt::BackgroundRole: {
+        const Rgb cell = Control(ControlId::grdFiles1).colours.cell.value_or(kWhite);
+        return QColor(cell.red, cell.green, cell.blue);
+    }
     default:
         return {};
     }

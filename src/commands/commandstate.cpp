@@ -2,11 +2,10 @@
 
 namespace quorvex {
 
-void CommandState::setConvertEnabled(bool enabled)
+void CommandState::listChanged()
 {
-    m_convertEnabled = enabled;
     if (!m_busy)
-        m_port.setConvertEnabled(enabled);
+        showConvertState();
 }
 
 bool CommandState::yield()
@@ -17,10 +16,19 @@ bool CommandState::yield()
     return !m_stopRequested;
 }
 
+void CommandState::showConvertState()
+{
+    const bool enabled = !m_busy && !m_list.isEmpty();
+    if (enabled == m_convertShown)
+        return;
+    m_convertShown = enabled;
+    m_port.setConvertEnabled(enabled);
+}
+
 void CommandState::showEnabledStates()
 {
     m_port.setListCommandsEnabled(!m_busy);
-    m_port.setConvertEnabled(!m_busy && m_convertEnabled);
+    showConvertState();
 }
 
 CommandState::BusyScope::BusyScope(CommandState &state)

@@ -9,10 +9,10 @@ namespace quorvex {
 // the convert button's state and the guard against commands running inside each
 // other's yields.
 //
+// The convert button is available exactly when the list holds at least one message.
 // The folder command and the conversion run yield while they work. While one of them
 // is under way the add, add-folder, clear and convert commands are unavailable (the
-// window shows them disabled and the commands refuse to start); afterwards the
-// convert button is back in the state that the commands' own rules gave it.
+// window shows them disabled and the commands refuse to start).
 class CommandState final {
 public:
     CommandState(WindowPort &port, SourceList &list) noexcept
@@ -26,9 +26,8 @@ public:
     WindowPort &port() noexcept { return m_port; }
     SourceList &list() noexcept { return m_list; }
 
-    // The convert button as the commands' rules set it; shown disabled while busy.
-    bool convertEnabled() const noexcept { return m_convertEnabled; }
-    void setConvertEnabled(bool enabled);
+    // The list's rows changed: the convert button follows.
+    void listChanged();
 
     bool busy() const noexcept { return m_busy; }
 
@@ -54,10 +53,11 @@ public:
 
 private:
     void showEnabledStates();
+    void showConvertState();
 
     WindowPort &m_port;
     SourceList &m_list;
-    bool m_convertEnabled = false;
+    bool m_convertShown = false; // as the window shows it at start
     bool m_busy = false;
     bool m_stopRequested = false;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace quorvex {
@@ -34,14 +35,25 @@ std::string failureReport(int row, int total, const std::string &source, const s
           "message that fails for the same reason.";
 }
 
-// What makes two failures alike for "Skip All": the same operation failing for the
-// same reason from the system (every message whose mbox may not be written, every
-// missing source file), whichever file each names; for other failures the same text.
+// What makes two failures alike for "Skip All": the same step (reading the message,
+// opening or writing the mbox) failing with the same error from the system (every
+// message whose mirrored folder may not be made, every missing source file),
+// whichever files each names. The system's error is compared by its kind, and by its
+// own words (which name no path) where the kind is none of the known ones; a failure
+// that is the program's own finding by its reason.
 std::string failureKind(const std::exception &error, const std::string &reason)
 {
-    if (const auto *fileError = dynamic_cast<const FileError *>(&error))
-        return std::to_string(static_cast<int>(fileError->action())) + ':' + fileError->reason();
-    return reason;
+    const auto *fileError = dynamic_cast<const FileError *>(&error);
+    if (!fileError)
+        return reason;
+    std::string kind = std::to_string(static_cast<int>(fileError->action())) + ':';
+    const std::optional<platform::SystemError> &cause = fileError->cause();
+    if (!cause)
+        return kind + fileError->reason();
+    kind += std::to_string(static_cast<int>(cause->kind()));
+    if (cause->kind() == platform::SystemError::Kind::Other)
+        kind += std::string(":") + cause->what();
+    return kind;
 }
 
 // The first lines of a list, one to a line, and how many more there are.
@@ -55,10 +67,12 @@ std::string listed(const std::vector<std::string> &lines, std::size_t shown)
     return text;
 }
 
-std::string skippedReport(const std::vector<std::string> &skipped, std::size_t shown)
+std::string skippedReport(const std::vector<std::string> &skipped, std::size_t shown, int converted)
 {
+    const auto count = static_cast<std::size_t>(converted);
     return plural(skipped.size(), "message") + (skipped.size() == 1 ? " was" : " were")
-        + " skipped and not converted:\r\n\r\n" + listed(skipped, shown);
+        + " skipped and not converted:\r\n\r\n" + listed(skipped, shown) + "\r\n\r\n" + plural(count, "message")
+        + (count == 1 ? " was" : " were") + " converted.";
 }
 
 } // namespace
@@ -90,17 +104,21 @@ void ConversionRun::CmdConvert2PDF_Click()
     std::vector<std::string> skipped;
     std::vector<std::string> skipAllKinds;
     std::vector<std::string> mended; // mbox files whose torn last record was cut off first
+    int converted = 0;
     {
         CommandState::BusyScope busy(m_state);
         if (!m_state.yield())
             return;
+        // Each run starts its progress afresh: nothing of the previous run is left
+        // showing while this one asks about its first failure.
+        const int rowsAtStart = list.rowCount();
         port.setProgressRange(0.0f, 100.0f);
+        port.setProgressValue(0.0f);
+        port.setProgressCaption(ProgressCaption(0, rowsAtStart));
 
         const YieldHook yieldHook = [this] { return m_state.yield(); };
         // One converter for the run: the mbox of a folder stays open while its rows go in.
         Converter converter;
-        const int rowsAtStart = list.rowCount();
-        int converted = 0;
         for (int row = 0; row < rowsAtStart; ++row) {
             list.setCurrentRow(row);
             if (!m_state.yield())
@@ -148,7 +166,8 @@ void ConversionRun::CmdConvert2PDF_Click()
         port.showMessage(listed(mended, kSkippedPathsShown), MessageStyle::kOkOnly, kApplicationTitle);
     // The skipped rows are listed also when the user stopped the run at a later failure.
     if (!skipped.empty())
-        port.showMessage(skippedReport(skipped, kSkippedPathsShown), MessageStyle::kOkOnly, kApplicationTitle);
+        port.showMessage(skippedReport(skipped, kSkippedPathsShown, converted), MessageStyle::kOkOnly,
+                         kApplicationTitle);
 }
 
 } // namespace quorvex

@@ -15,12 +15,14 @@ void ListCommands::AddFileToList(std::string path)
     SourceList &list = m_state.list();
     list.add(std::move(path));
     m_state.port().setCountLabel(std::to_string(list.rowCount()) + " files");
+    m_state.listChanged();
 }
 
 void ListCommands::ClearFileList()
 {
     m_state.list().clear();
     m_state.port().setCountLabel("0 files");
+    m_state.listChanged();
 }
 
 void ListCommands::cmdClear1_Click()
@@ -57,7 +59,6 @@ void ListCommands::cmdAdd_Click()
         }
         if (result.fileName.empty())
             return;
-        m_state.setConvertEnabled(true);
         for (std::string &path : ParseOpenFileResult(result.fileName))
             AddFileToList(std::move(path));
     } catch (const std::exception &error) {
@@ -104,8 +105,6 @@ void ListCommands::CmdAddFolder_Click()
             ++added;
         }
         port.setBusyPointer(false);
-        if (walkError.empty())
-            m_state.setConvertEnabled(added > 0);
     }
     if (!walkError.empty()) {
         port.showMessage(walkError, MessageStyle::kExclamation, kApplicationTitle);

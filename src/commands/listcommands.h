@@ -25,8 +25,7 @@ public:
     // and shows the count, "<rows> files".
     void AddFileToList(std::string path);
 
-    // Empties the list to one empty row and shows "0 files". The convert button
-    // keeps its state.
+    // Empties the list to one empty row and shows "0 files".
     void ClearFileList();
 
     // "Clear File(s)...": asks first, unless the list is already empty.
@@ -34,12 +33,11 @@ public:
 
     // "Add EML File(s)...": replaces the list with the files chosen in the open-file
     // dialog. The list is emptied before the dialog opens, so a cancel leaves it
-    // empty; a selection enables the convert button.
+    // empty.
     void cmdAdd_Click();
 
     // "Add Folder having EML File(s)...": appends every file below a chosen folder
-    // whose name ends in ".eml" (any case) and reports how many were added. The
-    // convert button follows this run's count alone.
+    // whose name ends in ".eml" (any case) and reports how many were added.
     void CmdAddFolder_Click();
 
 private:

@@ -79,7 +79,8 @@ OpenFileResult BuildOpenFileResult(const std::vector<std::string> &chosenPaths, 
 
     auto fits = [&](std::size_t characters) { return characters + 1 <= maxFileSize; };
     const std::string folder = commonFolder(chosenPaths);
-    // The folder piece goes without its final separator, except for the root.
+    // The folder piece goes without its final separator, except for the POSIX root
+    // (see the header: a drive root loses its separator, as any other folder).
     std::string text = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
     std::size_t characters = characterCount(text);
     int fitting = 0;

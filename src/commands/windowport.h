@@ -45,9 +45,9 @@ struct OpenFileResult {
     int fittingFiles = 0;
 };
 
-// Everything the window's commands need of the window. The window implements it
-// with its toolkit; tests implement it with a scripted fake. Every call is made on
-// the user-interface thread.
+// Everything the window's commands need of the window. The window controller
+// implements it over a skin's view and dialogs (WindowController); a benchmark has one
+// that does nothing. Every call is made on the user-interface thread.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
@@ -66,7 +66,7 @@ public:
     virtual MessageAnswer showMessage(const std::string &text, int style, const std::string &title) = 0;
 
     // The modal report of a message that could not be converted, titled title, with
-    // the three answers of SkipAnswer (skip the default, stop for Escape or a close).
+    // the three answers of SkipAnswer (stop the default, and for Escape or a close).
     virtual SkipAnswer askToSkip(const std::string &text, const std::string &title) = 0;
 
     // The busy (hourglass) mouse pointer over the whole screen, or the default one.

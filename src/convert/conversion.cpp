@@ -43,7 +43,8 @@ MessageConversion Converter::Convert(std::string_view sourcePath, std::string_vi
         m_folderMade.clear();
         if (folderError && error.action() == FileError::Action::Open && error.path() == result.mboxPath)
             throw FileError(FileError::Action::Open, error.path(),
-                            "The folder '" + result.outputFolder + "' cannot be made: " + folderError->what(), source);
+                            "The folder '" + result.outputFolder + "' cannot be made: " + folderError->what(), source,
+                            folderError);
         throw;
     } catch (const std::bad_alloc &) {
         throw FileError(FileError::Action::Read, source, "Not enough memory to convert it");

@@ -24,12 +24,14 @@ std::string describe(FileError::Action action, const std::string &path, const st
 
 } // namespace
 
-FileError::FileError(Action action, std::string path, std::string reason, std::string messagePath)
+FileError::FileError(Action action, std::string path, std::string reason, std::string messagePath,
+                     std::optional<platform::SystemError> cause)
     : std::runtime_error(describe(action, path, reason, messagePath))
     , m_action(action)
     , m_path(std::move(path))
     , m_reason(std::move(reason))
     , m_messagePath(std::move(messagePath))
+    , m_cause(std::move(cause))
 {
 }
 

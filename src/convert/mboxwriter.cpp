@@ -186,9 +186,11 @@ struct MboxWriter::OpenMbox {
     // Writes the journal entry for a record from start to end.
     void journalRecord(std::uint64_t start, std::uint64_t end, const std::string &sourcePath, bool sync);
 
-    FileError failure(const std::string &sourcePath, const std::string &reason) const
+    // cause: the system's error behind the failure, when there is one.
+    FileError failure(const std::string &sourcePath, const std::string &reason,
+                      std::optional<platform::SystemError> cause = {}) const
     {
-        return FileError(FileError::Action::Write, path, reason, sourcePath);
+        return FileError(FileError::Action::Write, path, reason, sourcePath, std::move(cause));
     }
 };
 
@@ -201,7 +203,7 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
         earlierJournal = journalBytes.has_value();
     } catch (const platform::SystemError &error) {
         throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be read (" + error.what()
-                                      + "); nothing was added to it");
+                                      + "); nothing was added to it", error);
     }
     // No journal, or none whole (cut short by a power cut while it was written, when
     // the record it announced had not been begun): the bytes must tell.
@@ -228,7 +230,7 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
             file->Truncate(entry->start);
         } catch (const platform::SystemError &error) {
             throw failure(sourcePath, std::string("It ends inside an unfinished record that cannot be cut off (")
-                                          + error.what() + "); nothing was added to it");
+                                          + error.what() + "); nothing was added to it", error);
         }
         mended = "The mbox file '" + path + "' ended inside the record of '" + entry->messagePath
             + "', which an interrupted run had begun; that part (" + bytes(size - entry->start) + ") was cut off";
@@ -253,7 +255,7 @@ std::uint64_t MboxWriter::OpenMbox::mendByBytes(std::uint64_t size, std::uint64_
         file->Truncate(tail.wholeLength);
     } catch (const platform::SystemError &error) {
         throw failure(sourcePath, std::string("It ends inside an unfinished record that cannot be cut off (")
-                                      + error.what() + "); nothing was added to it");
+                                      + error.what() + "); nothing was added to it", error);
     }
     mended = "The mbox file '" + path + "' ended inside an unfinished record (" + bytes(size - tail.wholeLength)
         + " left by an interrupted run); that part was cut off";
@@ -273,7 +275,7 @@ void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end,
         } catch (const platform::SystemError &error) {
             journal.reset();
             throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be made (" + error.what()
-                                          + "); nothing was added to it");
+                                          + "); nothing was added to it", error);
         }
     }
     try {
@@ -282,7 +284,7 @@ void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end,
             journal->Sync();
     } catch (const platform::SystemError &error) {
         throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be written (" + error.what()
-                                      + "); nothing was added to it");
+                                      + "); nothing was added to it", error);
     }
 }
 
@@ -359,8 +361,8 @@ AppendOutcome MboxWriter::Append(const std::string &mboxPath, const std::string 
 AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::string &sourcePath,
                                       std::string_view separator, std::string_view text, const AppendOptions &options)
 {
-    const auto openFailure = [&](const std::string &reason) {
-        return FileError(FileError::Action::Open, mboxPath, reason, sourcePath);
+    const auto openFailure = [&](const std::string &reason, std::optional<platform::SystemError> cause = {}) {
+        return FileError(FileError::Action::Open, mboxPath, reason, sourcePath, std::move(cause));
     };
     try {
         // A file removed under the run (its folder deleted, say) would swallow every
@@ -381,7 +383,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         }
     } catch (const platform::SystemError &error) {
         m_open.reset();
-        throw openFailure(error.what());
+        throw openFailure(error.what(), error);
     }
     try {
         // A stop request while another program holds the lock ends the wait with
@@ -390,8 +392,8 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             return AppendOutcome::Stopped;
     } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
-            throw openFailure("Another program has kept it locked for " + seconds(options.lockTimeout));
-        throw openFailure(error.what());
+            throw openFailure("Another program has kept it locked for " + seconds(options.lockTimeout), error);
+        throw openFailure(error.what(), error);
     }
 
     OpenMbox &mbox = *m_open;
@@ -408,7 +410,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             mbox.knownEnd = start;
         }
     } catch (const platform::SystemError &error) {
-        throw mbox.failure(sourcePath, error.what());
+        throw mbox.failure(sourcePath, error.what(), error);
     }
     if (options.notice && !mended.empty())
         *options.notice = mended;
@@ -489,14 +491,14 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
                 throw mbox.failure(sourcePath, std::string("The record was written, but making sure it reached the disk failed (")
                                                    + error.what() + "), and taking it back failed too ("
                                                    + rollBackError.what()
-                                                   + "); whether the record is on the disk is not known");
+                                                   + "); whether the record is on the disk is not known", error);
             throw mbox.failure(sourcePath, std::string(error.what()) + "; taking the part written back failed too ("
                                                + rollBackError.what()
                                                + "), so the mbox file ends with an incomplete record, which the next "
-                                                 "conversion into it cuts off");
+                                                 "conversion into it cuts off", error);
         }
         throw mbox.failure(sourcePath, mended.empty() ? std::string(error.what())
-                                                      : std::string(error.what()) + " (" + mended + ")");
+                                                      : std::string(error.what()) + " (" + mended + ")", error);
     }
     return AppendOutcome::Appended;
 }

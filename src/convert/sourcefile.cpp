@@ -15,7 +15,7 @@ SourceFile ReadSourceFile(const std::string &path, std::size_t limit)
         file.modificationTime = contents.modificationTime;
         return file;
     } catch (const platform::SystemError &error) {
-        throw FileError(FileError::Action::Read, path, error.what());
+        throw FileError(FileError::Action::Read, path, error.what(), {}, error);
     }
 }
 

@@ -1,9 +1,6 @@
 #include "win32/frmstep1.h"
 
-#include "win32/convertcommand.h"
-#include "win32/shellopen.h"
 #include "win32/win32dialogs.h"
-#include "win32/win32windowport.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -17,34 +14,26 @@ namespace {
 
 #include "tickpixels.inc"
 
-constexpr int px(int twips)
+constexpr COLORREF colourRef(const Rgb &rgb)
 {
-    return twips >= 0 ? (twips + frmStep1::kTwipsPerPixel / 2) / frmStep1::kTwipsPerPixel
-                      : -((-twips + frmStep1::kTwipsPerPixel / 2) / frmStep1::kTwipsPerPixel);
+    return RGB(rgb.red, rgb.green, rgb.blue);
 }
 
-constexpr COLORREF kNavy = RGB(0, 0, 128);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kCell = RGB(255, 255, 191);
-constexpr COLORREF kSelectedCell = RGB(224, 224, 224);
+// A frame of fixed size with the title-bar buttons of the table.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
+    | (kWindowHasMinimiseButton ? WS_MINIMIZEBOX : 0) | (kWindowHasMaximiseButton ? WS_MAXIMIZEBOX : 0)
+    | (kWindowIsResizable ? WS_THICKFRAME : 0);
 
-constexpr int kClientWidth = 8145;
-constexpr int kClientHeight = 6015;
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-
-constexpr const wchar_t *kCopyright = L"Copyright \u00a9 2026 The Quorvex developers";
-
-// Tahoma, regular, 8.25 points, western character set; the title 14.25 points bold.
-HFONT makeFont(int hundredthsOfPoints, int weight)
+// The table's font: Tahoma, western character set, at 96 dots per inch.
+HFONT makeFont(const ControlFont &spec)
 {
     LOGFONTW font{};
-    font.lfHeight = -::MulDiv(hundredthsOfPoints, 96, 7200);
-    font.lfWeight = weight;
+    font.lfHeight = -::MulDiv(spec.hundredthsOfPoint, 96, 7200);
+    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = ANSI_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
-    lstrcpynW(font.lfFaceName, L"Tahoma", LF_FACESIZE);
+    const std::wstring face = Wide(kFontFace);
+    lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
     return ::CreateFontIndirectW(&font);
 }
 
@@ -86,13 +75,6 @@ void drawTick(HDC dc, const RECT &rect)
     ::DeleteObject(bitmap);
 }
 
-bool isPushButton(HWND control)
-{
-    wchar_t name[16] = {};
-    ::GetClassNameW(control, name, 16);
-    return lstrcmpiW(name, WC_BUTTONW) == 0 && (::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
-}
-
 } // namespace
 
 bool RegisterWindowClasses(HINSTANCE instance)
@@ -119,12 +101,13 @@ bool RegisterWindowClasses(HINSTANCE instance)
     if (!::RegisterClassExW(&window))
         return false;
 
+    // The container's background is the table's; the brush lives as long as the class.
     WNDCLASSEXW container{};
     container.cbSize = sizeof container;
     container.lpfnWndProc = &frmStep1::containerProc;
     container.hInstance = instance;
     container.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    container.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    container.hbrBackground = ::CreateSolidBrush(colourRef(Control(ControlId::Picture3).colours.background.value_or(kWhite)));
     container.lpszClassName = frmStep1::kContainerClass;
     if (!::RegisterClassExW(&container))
         return false;
@@ -132,31 +115,26 @@ bool RegisterWindowClasses(HINSTANCE instance)
     return true;
 }
 
-void OpenHelpManual()
+frmStep1::frmStep1(WindowDialogs &dialogs)
+    : m_controller(std::make_unique<WindowController>(static_cast<WindowView &>(*this), dialogs))
 {
-    ShellOpen(helpManualPath());
-}
-
-frmStep1::frmStep1(Win32Dialogs &dialogs)
-    : m_dialogs(dialogs)
-{
-    m_port = std::make_unique<Win32WindowPort>(*this, m_dialogs);
-    m_state = std::make_unique<CommandState>(*m_port, m_list);
-    m_listCommands = std::make_unique<ListCommands>(*m_state);
-    m_list.setObserver(this);
+    m_controller->list().setObserver(this);
 }
 
 frmStep1::~frmStep1()
 {
-    m_list.setObserver(nullptr);
+    m_controller->list().setObserver(nullptr);
     if (m_hwnd && !m_closed) {
         ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hwnd);
     }
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_titleFont),
-                           static_cast<HGDIOBJ>(m_navyBrush), static_cast<HGDIOBJ>(m_whiteBrush)}) {
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_titleFont)}) {
         if (object)
             ::DeleteObject(object);
+    }
+    for (const auto &[colour, brush] : m_brushes) {
+        if (brush)
+            ::DeleteObject(brush);
     }
 }
 
@@ -164,92 +142,132 @@ bool frmStep1::create(HINSTANCE instance)
 {
     if (!RegisterWindowClasses(instance))
         return false;
-    m_font = makeFont(825, FW_NORMAL);
-    m_titleFont = makeFont(1425, FW_BOLD);
-    m_navyBrush = ::CreateSolidBrush(kNavy);
-    m_whiteBrush = ::CreateSolidBrush(kWhite);
+    m_font = makeFont(ControlFont{});
+    m_titleFont = makeFont(Control(ControlId::lblTitle).font);
 
-    RECT frame{0, 0, px(kClientWidth), px(kClientHeight)};
+    const PixelRect client = ToPixels(kClientArea);
+    RECT frame{0, 0, client.width, client.height};
     ::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    m_hwnd = ::CreateWindowExW(0, kWindowClass, L"Quorvex", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    m_hwnd = ::CreateWindowExW(0, kWindowClass, Wide(kWindowCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
+                               CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                               instance, this);
     if (!m_hwnd)
         return false;
     createControls();
-    Form_Load();
+    // Form_Load: the one column, wider than the grid.
+    ListView_SetColumnWidth(control(ControlId::grdFiles1), 0, TwipsToPixels(kColumnWidthTwips));
+    m_controller->flush();
     return true;
 }
 
-HWND frmStep1::makeControl(HWND parent, int id, const wchar_t *windowClass, const std::wstring &text, DWORD style,
-                           DWORD extendedStyle, int left, int top, int width, int height, HFONT font)
+HWND frmStep1::makeControl(const ControlSpec &spec)
 {
-    const HWND control = ::CreateWindowExW(extendedStyle, windowClass, text.c_str(),
-                                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, px(left), px(top),
-                                           px(width), px(height), parent,
-                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                           reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(m_hwnd, GWLP_HINSTANCE)),
-                                           nullptr);
-    if (control && font)
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    constexpr DWORD label = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+    const wchar_t *windowClass = WC_STATICW;
+    DWORD style = 0;
+    DWORD extendedStyle = 0;
+    switch (spec.kind) {
+    case ControlKind::Button:
+        windowClass = WC_BUTTONW;
+        style = WS_TABSTOP | BS_PUSHBUTTON;
+        break;
+    case ControlKind::Label: style = label; break;
+    case ControlKind::Grid:
+        windowClass = WC_LISTVIEWW;
+        style = WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA;
+        extendedStyle = WS_EX_CLIENTEDGE;
+        break;
+    case ControlKind::ProgressBar: windowClass = PROGRESS_CLASSW; break;
+    case ControlKind::Image:
+    case ControlKind::Shape: style = SS_OWNERDRAW; break;
+    case ControlKind::Container:
+        windowClass = kContainerClass;
+        style = WS_CLIPCHILDREN;
+        extendedStyle = WS_EX_CONTROLPARENT;
+        break;
+    }
+    if (!spec.enabledAtStart)
+        style |= WS_DISABLED;
+    const PixelRect rect = ToPixels(spec.rect);
+    const HWND parent = spec.parent ? control(*spec.parent) : m_hwnd;
+    const HWND made = ::CreateWindowExW(
+        extendedStyle, windowClass, Wide(spec.caption).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+        rect.left, rect.top, rect.width, rect.height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(identifierOf(spec.id))),
+        reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(m_hwnd, GWLP_HINSTANCE)), nullptr);
+    if (!made)
+        return nullptr;
+    const bool hasText = spec.kind == ControlKind::Button || spec.kind == ControlKind::Label
+        || spec.kind == ControlKind::Grid;
+    if (hasText) {
+        const bool ownFont = spec.font.hundredthsOfPoint != ControlFont{}.hundredthsOfPoint || spec.font.bold;
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont ? m_titleFont : m_font), FALSE);
+    }
     // Each control goes below the ones made before it: the stacking order, front to
-    // back, is the order of making, which is also the focus order of the Tab key.
-    if (control)
-        ::SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return control;
+    // back, is the order of making.
+    ::SetWindowPos(made, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return made;
 }
 
 void frmStep1::createControls()
 {
-    constexpr DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
-    constexpr DWORD label = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-    const HWND w = m_hwnd;
+    // The Tab key follows the stacking order of the controls that take the focus:
+    // those come first, in the focus order (a container before the buttons it holds),
+    // then the others front to back. Where controls overlap, this keeps the table's
+    // stacking: the grid above the count label, the header labels above the navy
+    // band, the container above the footer band.
+    const auto takesFocus = [](const ControlSpec &spec) {
+        return spec.kind == ControlKind::Button || spec.kind == ControlKind::Grid
+            || spec.kind == ControlKind::Container;
+    };
+    for (const ControlSpec *spec : ControlsInTabOrder()) {
+        if (takesFocus(*spec))
+            m_controls[static_cast<std::size_t>(spec->id)] = makeControl(*spec);
+    }
+    for (const ControlSpec &spec : WindowControls()) {
+        if (!takesFocus(spec))
+            m_controls[static_cast<std::size_t>(spec.id)] = makeControl(spec);
+    }
 
-    // Front to back. The buttons and the list come first, in the order of the Tab
-    // key: cmdAdd, cmdClear1, CmdAddFolder, grdFiles1, CmdConvert2PDF, then Picture3
-    // with cmdEnd before CmdHelp. Labels, the image and the bands take no focus;
-    // both header labels lie above the navy band.
-    cmdAdd = makeControl(w, kCmdAdd, WC_BUTTONW, L"Add EML File(s)...", button, 0, 240, 960, 1815, 375, m_font);
-    cmdClear1 = makeControl(w, kCmdClear1, WC_BUTTONW, L"Clear File(s)...", button, 0, 6240, 960, 1695, 375, m_font);
-    CmdAddFolder = makeControl(w, kCmdAddFolder, WC_BUTTONW, L"Add Folder having EML File(s)...", button, 0, 2400,
-                               960, 2775, 375, m_font);
-    grdFiles1 = makeControl(w, kGrdFiles1, WC_LISTVIEWW, L"",
-                            WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS
-                                | LVS_OWNERDATA,
-                            WS_EX_CLIENTEDGE, 240, 1800, 7695, 1575, m_font);
-    CmdConvert2PDF = makeControl(w, kCmdConvert2PDF, WC_BUTTONW, L"Convert &Messages to Mac Mail",
-                                 button | WS_DISABLED, 0, 2760, 4680, 2655, 435, m_font);
-    Picture3 = makeControl(w, kPicture3, kContainerClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 240, 5520, 7695,
-                           495, nullptr);
-    cmdEnd = makeControl(Picture3, kCmdEnd, WC_BUTTONW, L"E&xit", button, 0, 6360, 0, 1335, 375, m_font);
-    CmdHelp = makeControl(Picture3, kCmdHelp, WC_BUTTONW, L"&Help Manual", button, 0, 0, 0, 1695, 375, m_font);
-    ProgressBar1 = makeControl(w, kProgressBar1, PROGRESS_CLASSW, L"", 0, 0, 240, 4200, 7695, 255, nullptr);
-    lblTitle = makeControl(w, kLblTitle, WC_STATICW, L"Quorvex", label, 0, 240, 120, 7695, 375, m_titleFont);
-    lblCopyright = makeControl(w, kLblCopyright, WC_STATICW, kCopyright, label, 0, 240, 480, 6135, 255, m_font);
-    lblCount1 = makeControl(w, kLblCount1, WC_STATICW, L"0 files", label, 0, 270, 1560, 7695, 255, m_font);
-    Label4 = makeControl(w, kLabel4, WC_STATICW, L"Converting Messages...", label, 0, 240, 3480, 2535, 255, m_font);
-    LblProgessCurrent = makeControl(w, kLblProgessCurrent, WC_STATICW, L"Message 0 (of 0)", label, 0, 720, 3840, 6255,
-                                    255, m_font);
-    Image1 = makeControl(w, kImage1, WC_STATICW, L"", SS_OWNERDRAW, 0, 240, 3800, 330, 330, nullptr);
-    Shape1 = makeControl(w, kShape1, WC_STATICW, L"", SS_OWNERDRAW, 0, 0, 5400, 8415, 855, nullptr);
-    Shape2 = makeControl(w, kShape2, WC_STATICW, L"", SS_OWNERDRAW, 0, -120, 0, 8415, 855, nullptr);
+    const HWND bar = control(ControlId::ProgressBar1);
+    ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(bar, PBM_SETPOS, 0, 0);
 
-    ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
-    ::SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
-
-    ListView_SetExtendedListViewStyle(grdFiles1, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    ListView_SetBkColor(grdFiles1, kWhite);
+    const ControlSpec &gridSpec = Control(ControlId::grdFiles1);
+    const HWND grid = control(ControlId::grdFiles1);
+    ListView_SetExtendedListViewStyle(grid, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    ListView_SetBkColor(grid, colourRef(gridSpec.colours.background.value_or(kWhite)));
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH;
     column.fmt = LVCFMT_LEFT;
     column.cx = 100;
-    ListView_InsertColumn(grdFiles1, 0, &column);
-    ListView_SetItemCountEx(grdFiles1, m_list.rowCount(), 0);
-    m_shownRows = m_list.rowCount();
+    ListView_InsertColumn(grid, 0, &column);
+    ListView_SetItemCountEx(grid, sourceList().rowCount(), 0);
+    m_shownRows = sourceList().rowCount();
 }
 
-void frmStep1::Form_Load()
+std::optional<ControlId> frmStep1::idOf(HWND window) const
 {
-    ListView_SetColumnWidth(grdFiles1, 0, px(kColumnWidthTwips));
+    for (const ControlSpec &spec : WindowControls()) {
+        if (window && control(spec.id) == window)
+            return spec.id;
+    }
+    return std::nullopt;
+}
+
+HBRUSH frmStep1::brushFor(const Rgb &colour)
+{
+    const COLORREF wanted = colourRef(colour);
+    for (auto &[made, brush] : m_brushes) {
+        if (brush && made == wanted)
+            return brush;
+        if (!brush) {
+            made = wanted;
+            brush = ::CreateSolidBrush(wanted);
+            return brush;
+        }
+    }
+    return ::GetSysColorBrush(COLOR_BTNFACE);
 }
 
 void frmStep1::show(int showCommand)
@@ -264,11 +282,14 @@ void frmStep1::show(int showCommand)
                    work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::ShowWindow(m_hwnd, showCommand);
     ::UpdateWindow(m_hwnd);
-    ::SetFocus(cmdAdd);
+    ::SetFocus(control(FocusCycle().front()));
 }
 
 void frmStep1::dispatch(MSG &message)
 {
+    // A held Enter repeats its key-down: the dialog manager turns each into IDOK.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN)
+        m_enterRepeat = (message.lParam & (1 << 30)) != 0;
     if (m_hwnd && !m_closed && ::IsDialogMessageW(m_hwnd, &message))
         return;
     ::TranslateMessage(&message);
@@ -302,32 +323,6 @@ void frmStep1::listReset()
     m_firstChangedRow = m_lastChangedRow = -1;
 }
 
-void frmStep1::showList()
-{
-    if (!grdFiles1)
-        return;
-    const int rows = m_list.rowCount();
-    if (m_resetPending) {
-        ListView_SetItemCountEx(grdFiles1, rows, 0);
-        ::InvalidateRect(grdFiles1, nullptr, TRUE);
-        m_resetPending = false;
-        m_shownCurrentRow = -1;
-    } else if (rows != m_shownRows) {
-        ListView_SetItemCountEx(grdFiles1, rows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    }
-    if (m_firstChangedRow >= 0) {
-        ListView_RedrawItems(grdFiles1, m_firstChangedRow, m_lastChangedRow);
-        m_firstChangedRow = m_lastChangedRow = -1;
-    }
-    m_shownRows = rows;
-    const int current = m_list.currentRow();
-    if (current != m_shownCurrentRow && current >= 0 && current < rows) {
-        m_shownCurrentRow = current;
-        ListView_SetItemState(grdFiles1, current, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(grdFiles1, current, FALSE);
-    }
-}
-
 LRESULT CALLBACK frmStep1::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -352,10 +347,23 @@ LRESULT CALLBACK frmStep1::containerProc(HWND hwnd, UINT message, WPARAM wParam,
         return ::SendMessageW(::GetParent(hwnd), message, wParam, lParam);
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        return static_cast<LRESULT>(::GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
     default:
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
+}
+
+LRESULT frmStep1::onColourStatic(HDC dc, HWND window)
+{
+    const std::optional<ControlId> id = idOf(window);
+    const ControlColours colours = id ? Control(*id).colours : ControlColours{};
+    ::SetTextColor(dc, colours.text ? colourRef(*colours.text) : ::GetSysColor(COLOR_WINDOWTEXT));
+    if (colours.background) {
+        ::SetBkColor(dc, colourRef(*colours.background));
+        return reinterpret_cast<LRESULT>(brushFor(*colours.background));
+    }
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -369,20 +377,10 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM:
         onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
         return TRUE;
-    case WM_CTLCOLORSTATIC: {
-        const HDC dc = reinterpret_cast<HDC>(wParam);
-        const HWND control = reinterpret_cast<HWND>(lParam);
-        if (control == lblTitle || control == lblCopyright) {
-            ::SetTextColor(dc, kWhite);
-            ::SetBkColor(dc, kNavy);
-            return reinterpret_cast<LRESULT>(m_navyBrush);
-        }
-        ::SetTextColor(dc, control == LblProgessCurrent ? kBlack : ::GetSysColor(COLOR_WINDOWTEXT));
-        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    }
+    case WM_CTLCOLORSTATIC:
+        return onColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SETCURSOR:
-        if (m_port->busyPointer()) {
+        if (m_busyPointer) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
             return TRUE;
         }
@@ -399,7 +397,17 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_CLOSE:
-        Form_Unload();
+        m_controller->Form_Unload();
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Nothing to save, and a run stops between two records: the session may end.
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends once this returns. Messages arrive only where a command
+        // yields, between the steps of a record and never inside its writing, so
+        // what is on disk is whole records; the command stops at its next yield.
+        if (wParam)
+            m_controller->endSession();
         return 0;
     case WM_DESTROY:
         m_closed = true;
@@ -411,61 +419,36 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
 }
 
-void frmStep1::onCommand(int id, int notification, HWND control)
+void frmStep1::onCommand(int id, int notification, HWND window)
 {
     if (id == IDOK) {
-        // Enter: no button is the window's default, but Enter presses the button that
-        // has the focus, as in any Windows dialog. Elsewhere it does nothing.
+        // Enter: the controller decides (the focused button, pressed once).
         const HWND focus = ::GetFocus();
-        if (focus && ::IsChild(m_hwnd, focus) && isPushButton(focus) && ::IsWindowEnabled(focus))
-            onCommand(::GetDlgCtrlID(focus), BN_CLICKED, focus);
+        m_controller->enterPressed(focus && ::IsChild(m_hwnd, focus) ? idOf(focus) : std::nullopt, m_enterRepeat);
         return;
     }
-    if (id == IDCANCEL || notification != BN_CLICKED || (control && !::IsWindowEnabled(control)))
+    if (id == IDCANCEL || notification != BN_CLICKED || (window && !::IsWindowEnabled(window)))
         return;
-    switch (id) {
-    case kCmdAdd: runCommand([this] { m_listCommands->cmdAdd_Click(); }); break;
-    case kCmdAddFolder: runCommand([this] { m_listCommands->CmdAddFolder_Click(); }); break;
-    case kCmdClear1: runCommand([this] { m_listCommands->cmdClear1_Click(); }); break;
-    case kCmdConvert2PDF: runCommand([this] { RunConversion(*m_state); }); break;
-    case kCmdEnd: runCommand([this] { cmdEnd_Click(); }); break;
-    case kCmdHelp: runCommand([this] { CmdHelp_Click(); }); break;
-    default: break;
-    }
-}
-
-void frmStep1::runCommand(const std::function<void()> &command)
-{
-    // No exception may cross into the window procedure: what a command did not
-    // handle itself is shown, and the window goes on.
-    ++m_commandDepth;
-    try {
-        command();
-    } catch (const std::exception &error) {
-        if (!m_state->stopRequested())
-            m_port->showMessage(error.what(), MessageStyle::kExclamation, kApplicationTitle);
-    }
-    --m_commandDepth;
-    if (!m_state->stopRequested())
-        m_port->flush();
-    // A close asked for inside a command's yield ends the window once the command
-    // has unwound.
-    if (m_closePending && m_commandDepth == 0 && !m_closed) {
-        m_closePending = false;
-        ::DestroyWindow(m_hwnd);
+    for (const ControlSpec &spec : WindowControls()) {
+        if (identifierOf(spec.id) == id) {
+            m_controller->press(spec.id);
+            return;
+        }
     }
 }
 
 LRESULT frmStep1::onNotify(const NMHDR &header)
 {
-    if (header.hwndFrom != grdFiles1)
+    const HWND grid = control(ControlId::grdFiles1);
+    if (header.hwndFrom != grid)
         return 0;
+    const SourceList &list = sourceList();
     switch (header.code) {
     case LVN_GETDISPINFOW: {
         auto &info = *reinterpret_cast<NMLVDISPINFOW *>(const_cast<NMHDR *>(&header));
-        if ((info.item.mask & LVIF_TEXT) && info.item.iItem >= 0 && info.item.iItem < m_list.rowCount()) {
+        if ((info.item.mask & LVIF_TEXT) && info.item.iItem >= 0 && info.item.iItem < list.rowCount()) {
             try {
-                m_displayText = Wide(m_list.text(info.item.iItem));
+                m_displayText = Wide(list.text(info.item.iItem));
             } catch (const std::exception &) {
                 m_displayText.clear();
             }
@@ -477,9 +460,8 @@ LRESULT frmStep1::onNotify(const NMHDR &header)
     case LVN_ITEMCHANGED: {
         const auto &change = reinterpret_cast<const NMLISTVIEW &>(header);
         // A row the user makes current is the list's current row too.
-        if (change.iItem >= 0 && (change.uNewState & LVIS_FOCUSED) && !(change.uOldState & LVIS_FOCUSED)
-            && change.iItem < m_list.rowCount()) {
-            m_list.setCurrentRow(change.iItem);
+        if (change.iItem >= 0 && (change.uNewState & LVIS_FOCUSED) && !(change.uOldState & LVIS_FOCUSED)) {
+            m_controller->rowPicked(change.iItem);
             m_shownCurrentRow = change.iItem;
         }
         return 0;
@@ -493,17 +475,35 @@ LRESULT frmStep1::onNotify(const NMHDR &header)
 
 LRESULT frmStep1::onCustomDrawList(NMLVCUSTOMDRAW &draw)
 {
+    const ControlSpec &spec = Control(ControlId::grdFiles1);
+    const HWND grid = control(ControlId::grdFiles1);
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
         return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT: {
-        // Light-yellow cells; the selected cell light grey with black text, in place
-        // of the system's highlight.
+        // The table's cells; the selected cell in its own colour with the text colour,
+        // in place of the system's highlight.
         const int row = static_cast<int>(draw.nmcd.dwItemSpec);
-        const bool selected = ListView_GetItemState(grdFiles1, row, LVIS_SELECTED) & LVIS_SELECTED;
-        draw.clrText = kBlack;
-        draw.clrTextBk = selected ? kSelectedCell : kCell;
+        const bool selected = ListView_GetItemState(grid, row, LVIS_SELECTED) & LVIS_SELECTED;
+        draw.clrText = colourRef(spec.colours.text.value_or(kBlack));
+        draw.clrTextBk = colourRef(selected ? spec.colours.selectedCell.value_or(kLightGrey)
+                                            : spec.colours.cell.value_or(kWhite));
         draw.nmcd.uItemState &= ~(CDIS_SELECTED | CDIS_FOCUS);
+        return spec.gridLines ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
+    }
+    case CDDS_ITEMPOSTPAINT: {
+        // Grid lines around each cell, in the colour the list view's own lines have;
+        // none over the empty area below the last row.
+        RECT cell{LVIR_BOUNDS, 0, 0, 0};
+        if (!::SendMessageW(grid, LVM_GETITEMRECT, draw.nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&cell)))
+            return CDRF_DODEFAULT;
+        const HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNFACE));
+        const HGDIOBJ old = ::SelectObject(draw.nmcd.hdc, pen);
+        ::MoveToEx(draw.nmcd.hdc, cell.left, cell.bottom - 1, nullptr);
+        ::LineTo(draw.nmcd.hdc, cell.right - 1, cell.bottom - 1);
+        ::LineTo(draw.nmcd.hdc, cell.right - 1, cell.top - 1);
+        ::SelectObject(draw.nmcd.hdc, old);
+        ::DeleteObject(pen);
         return CDRF_DODEFAULT;
     }
     default:
@@ -513,38 +513,111 @@ LRESULT frmStep1::onCustomDrawList(NMLVCUSTOMDRAW &draw)
 
 void frmStep1::onDrawItem(const DRAWITEMSTRUCT &item)
 {
-    if (item.hwndItem == Shape2)
-        drawRectangleShape(item.hDC, item.rcItem, kNavy, kWhite);
-    else if (item.hwndItem == Shape1)
-        drawRectangleShape(item.hDC, item.rcItem, kWhite, kSilver);
-    else if (item.hwndItem == Image1)
+    const std::optional<ControlId> id = idOf(item.hwndItem);
+    if (!id)
+        return;
+    const ControlSpec &spec = Control(*id);
+    if (spec.kind == ControlKind::Shape)
+        drawRectangleShape(item.hDC, item.rcItem, colourRef(spec.colours.background.value_or(kWhite)),
+                           colourRef(spec.colours.border.value_or(kBlack)));
+    else if (spec.kind == ControlKind::Image)
         drawTick(item.hDC, item.rcItem);
 }
 
-void frmStep1::Form_Unload()
+// --- WindowView -----------------------------------------------------------------
+
+void frmStep1::showText(ControlId id, const std::string &text)
 {
-    // Off the screen at once; a folder scan or a conversion under way ends at its
-    // next yield, and the window goes when it has.
-    ::ShowWindow(m_hwnd, SW_HIDE);
-    m_state->requestStop();
-    if (m_commandDepth > 0) {
-        m_closePending = true;
-        return;
+    try {
+        ::SetWindowTextW(control(id), Wide(text).c_str());
+    } catch (const std::exception &) {
+        // Text that is not UTF-8 cannot come from the commands; leave the label be.
     }
-    ::DestroyWindow(m_hwnd);
 }
 
-void frmStep1::cmdEnd_Click()
+void frmStep1::showProgress(int minimum, int maximum, int value)
 {
-    const MessageAnswer answer = m_port->showMessage("Are you sure you want to exit now?",
-                                                     MessageStyle::kYesNo | MessageStyle::kQuestion, kApplicationTitle);
-    if (answer == MessageAnswer::Yes)
-        ::SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+    const HWND bar = control(ControlId::ProgressBar1);
+    ::SendMessageW(bar, PBM_SETRANGE32, static_cast<WPARAM>(minimum), static_cast<LPARAM>(maximum));
+    ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(value), 0);
 }
 
-void frmStep1::CmdHelp_Click()
+void frmStep1::enable(ControlId id, bool enabled)
 {
-    OpenHelpManual();
+    const HWND button = control(id);
+    // A disabled button keeps no keyboard focus: the keys would go nowhere. The focus
+    // waits on the window; the controller gives it back when the command ends.
+    if (!enabled && ::GetFocus() == button)
+        ::SetFocus(m_hwnd);
+    ::EnableWindow(button, enabled);
+}
+
+void frmStep1::showList()
+{
+    const HWND grid = control(ControlId::grdFiles1);
+    if (!grid || m_closed)
+        return;
+    const SourceList &list = sourceList();
+    const int rows = list.rowCount();
+    if (m_resetPending) {
+        ListView_SetItemCountEx(grid, rows, 0);
+        ::InvalidateRect(grid, nullptr, TRUE);
+        m_resetPending = false;
+        m_shownCurrentRow = -1;
+    } else if (rows != m_shownRows) {
+        ListView_SetItemCountEx(grid, rows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    }
+    if (m_firstChangedRow >= 0) {
+        ListView_RedrawItems(grid, m_firstChangedRow, m_lastChangedRow);
+        m_firstChangedRow = m_lastChangedRow = -1;
+    }
+    m_shownRows = rows;
+    const int current = list.currentRow();
+    if (current != m_shownCurrentRow && current >= 0 && current < rows) {
+        m_shownCurrentRow = current;
+        ListView_SetItemState(grid, current, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(grid, current, FALSE);
+    }
+}
+
+void frmStep1::focusControl(ControlId id)
+{
+    if (!m_closed && ::IsWindowVisible(m_hwnd))
+        ::SetFocus(control(id));
+}
+
+void frmStep1::showBusyPointer(bool busy)
+{
+    m_busyPointer = busy;
+    // The window keeps this pointer over itself while busy (WM_SETCURSOR); set it now
+    // too, since the folder walk handles no messages.
+    ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void frmStep1::processEvents()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Someone asked the program to end: leave the request for the main loop
+            // and stop the command under way.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            m_controller->stop();
+            break;
+        }
+        dispatch(message);
+    }
+}
+
+void frmStep1::hideWindow()
+{
+    ::ShowWindow(m_hwnd, SW_HIDE);
+}
+
+void frmStep1::closeWindow()
+{
+    if (!m_closed)
+        ::DestroyWindow(m_hwnd);
 }
 
 } // namespace quorvex::win32

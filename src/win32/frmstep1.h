@@ -1,11 +1,11 @@
 #pragma once
 
-#include "commands/commandstate.h"
-#include "commands/listcommands.h"
+#include "commands/windowcontroller.h"
 #include "sourcelist/sourcelist.h"
 
-#include <functional>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -14,45 +14,20 @@
 
 namespace quorvex::win32 {
 
-class Win32Dialogs;
-class Win32WindowPort;
-
-// The one window, made of the system's own controls: the header band, the buttons
-// that fill the source list, the list, the progress area, the convert button and the
-// footer with Help and Exit. Every command runs through the commands of the source
-// list and the conversion run; this class lays out the controls, paints the bands,
-// the tick and the list's colours, and wires the buttons up.
-class frmStep1 final : public SourceListObserver {
+// The one window, made of the system's own controls: it draws the controls of the
+// table (commands/windowcontrols.h), paints the bands, the tick and the list's
+// colours and lines, and routes the user's events to the window controller, which
+// does everything else.
+class frmStep1 final : public SourceListObserver, private WindowView {
 public:
-    // Positions and sizes are laid out in twips, 15 to a pixel at 96 dots per inch.
-    static constexpr int kTwipsPerPixel = 15;
-    static constexpr int kColumnWidthTwips = 10000;
     static constexpr const wchar_t *kWindowClass = L"Quorvex.frmStep1";
     static constexpr const wchar_t *kContainerClass = L"Quorvex.PictureBox";
 
-    // Control identifiers (none is IDOK or IDCANCEL, so Enter and Escape name no
-    // control).
-    enum ControlId : int {
-        kShape2 = 100,
-        kLblCount1,
-        kShape1,
-        kLblTitle,
-        kLblCopyright,
-        kLabel4,
-        kLblProgessCurrent,
-        kImage1,
-        kGrdFiles1,
-        kCmdAdd,
-        kCmdAddFolder,
-        kCmdClear1,
-        kCmdConvert2PDF,
-        kPicture3,
-        kCmdHelp,
-        kCmdEnd,
-        kProgressBar1,
-    };
+    // A control's identifier: none is IDOK or IDCANCEL, so Enter and Escape name no
+    // control.
+    static constexpr int identifierOf(ControlId control) noexcept { return 100 + static_cast<int>(control); }
 
-    explicit frmStep1(Win32Dialogs &dialogs);
+    explicit frmStep1(WindowDialogs &dialogs);
     ~frmStep1() override;
     frmStep1(const frmStep1 &) = delete;
     frmStep1 &operator=(const frmStep1 &) = delete;
@@ -61,35 +36,19 @@ public:
     // hidden. False when the system refused to make it.
     bool create(HINSTANCE instance);
 
-    // Shows the window centred on the work area, with the focus on cmdAdd.
+    // Shows the window centred on the work area, with the focus on the first control.
     void show(int showCommand = SW_SHOWNORMAL);
 
     HWND hwnd() const noexcept { return m_hwnd; }
     // The window has been destroyed (closed).
     bool closed() const noexcept { return m_closed; }
 
-    // The controls, by the names the rest of the program knows them by.
-    HWND Shape2 = nullptr;
-    HWND lblCount1 = nullptr;
-    HWND Shape1 = nullptr;
-    HWND lblTitle = nullptr;
-    HWND lblCopyright = nullptr;
-    HWND Label4 = nullptr;
-    HWND LblProgessCurrent = nullptr;
-    HWND Image1 = nullptr;
-    HWND grdFiles1 = nullptr;
-    HWND cmdAdd = nullptr;
-    HWND CmdAddFolder = nullptr;
-    HWND cmdClear1 = nullptr;
-    HWND CmdConvert2PDF = nullptr;
-    HWND Picture3 = nullptr;
-    HWND CmdHelp = nullptr;
-    HWND cmdEnd = nullptr;
-    HWND ProgressBar1 = nullptr;
+    // A control by its name in the table.
+    HWND control(ControlId id) const noexcept { return m_controls[static_cast<std::size_t>(id)]; }
 
-    SourceList &sourceList() noexcept { return m_list; }
-    CommandState &commandState() noexcept { return *m_state; }
-    Win32WindowPort &port() noexcept { return *m_port; }
+    WindowController &controller() noexcept { return *m_controller; }
+    SourceList &sourceList() noexcept { return m_controller->list(); }
+    bool busyPointer() const noexcept { return m_busyPointer; }
 
     // Handles one queued message as the window's loop does: dialog keys (Tab, the
     // access keys, Enter and Escape) first, then the usual translation and dispatch.
@@ -102,9 +61,6 @@ public:
     void rowChanged(int row) override;
     void listReset() override;
 
-    // Shows the list's rows, current row and count in the list view.
-    void showList();
-
     // The window procedures of the window and of the container class.
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK containerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,30 +69,33 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
-    HWND makeControl(HWND parent, int id, const wchar_t *windowClass, const std::wstring &text, DWORD style,
-                     DWORD extendedStyle, int left, int top, int width, int height, HFONT font);
+    HWND makeControl(const ControlSpec &spec);
+    std::optional<ControlId> idOf(HWND control) const;
+    HBRUSH brushFor(const Rgb &colour);
     void onCommand(int id, int notification, HWND control);
     LRESULT onNotify(const NMHDR &header);
     LRESULT onCustomDrawList(NMLVCUSTOMDRAW &draw);
     void onDrawItem(const DRAWITEMSTRUCT &item);
-    void runCommand(const std::function<void()> &command);
+    LRESULT onColourStatic(HDC dc, HWND control);
 
-    void Form_Load();
-    void Form_Unload();
-    void cmdEnd_Click();
-    void CmdHelp_Click();
+    // WindowView
+    void showText(ControlId control, const std::string &text) override;
+    void showProgress(int minimum, int maximum, int value) override;
+    void enable(ControlId control, bool enabled) override;
+    void showList() override;
+    void focusControl(ControlId control) override;
+    void showBusyPointer(bool busy) override;
+    void processEvents() override;
+    void hideWindow() override;
+    void closeWindow() override;
 
-    Win32Dialogs &m_dialogs;
-    SourceList m_list;
-    std::unique_ptr<Win32WindowPort> m_port;
-    std::unique_ptr<CommandState> m_state;
-    std::unique_ptr<ListCommands> m_listCommands;
+    std::unique_ptr<WindowController> m_controller;
+    std::array<HWND, kControlCount> m_controls{};
 
     HWND m_hwnd = nullptr;
     HFONT m_font = nullptr;
     HFONT m_titleFont = nullptr;
-    HBRUSH m_navyBrush = nullptr;
-    HBRUSH m_whiteBrush = nullptr;
+    std::array<std::pair<COLORREF, HBRUSH>, 4> m_brushes{};
     HWND m_focusBeforeDeactivation = nullptr;
     std::wstring m_displayText; // the text the list view asked for last
     int m_shownRows = 0;
@@ -144,13 +103,10 @@ private:
     int m_lastChangedRow = -1;
     int m_shownCurrentRow = -1;
     bool m_resetPending = false;
-    int m_commandDepth = 0;
-    bool m_closePending = false;
+    bool m_enterRepeat = false; // the Enter being handled is a held key's repeat
+    bool m_busyPointer = false;
     bool m_closed = false;
 };
-
-// Opens the help manual beside the program; nothing when it is missing.
-void OpenHelpManual();
 
 // Registers the window classes and switches the common controls on, once per process.
 bool RegisterWindowClasses(HINSTANCE instance);

@@ -19,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         quorvex::win32::SystemDialogs dialogs;
         quorvex::win32::frmStep1 window(dialogs);
         if (window.create(instance)) {
+            dialogs.setOwner(window.hwnd());
             window.show(showCommand);
             exitCode = window.runMessageLoop();
         }

@@ -1,6 +1,7 @@
 #include "win32/win32dialogs.h"
 
 #include "commands/openfileresult.h"
+#include "win32/shellopen.h"
 #include "platform/utf16.h"
 
 #include <cderr.h>
@@ -53,7 +54,23 @@ std::vector<std::string> OpenFileDialogPaths(const wchar_t *buffer, std::size_t 
     return paths;
 }
 
-OpenFileResult SystemDialogs::chooseOpenFiles(HWND owner, const OpenFileRequest &request)
+// Notes, while a dialog is open, the command that dismisses it.
+class SystemDialogs::OpenDialog final {
+public:
+    OpenDialog(SystemDialogs &dialogs, int dismissCommand)
+        : m_dialogs(dialogs)
+    {
+        m_dialogs.m_dismissCommands.push_back(dismissCommand);
+    }
+    ~OpenDialog() { m_dialogs.m_dismissCommands.pop_back(); }
+    OpenDialog(const OpenDialog &) = delete;
+    OpenDialog &operator=(const OpenDialog &) = delete;
+
+private:
+    SystemDialogs &m_dialogs;
+};
+
+OpenFileResult SystemDialogs::chooseOpenFiles(const OpenFileRequest &request)
 {
     // "Description|pattern" becomes "Description\0pattern\0\0".
     std::wstring filter = Wide(request.filter);
@@ -70,11 +87,12 @@ OpenFileResult SystemDialogs::chooseOpenFiles(HWND owner, const OpenFileRequest 
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
+    dialog.hwndOwner = m_owner;
     dialog.lpstrFilter = filter.c_str();
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.Flags = request.flags;
+    const OpenDialog open(*this, IDCANCEL);
     if (!::GetOpenFileNameW(&dialog)) {
         const DWORD error = ::CommDlgExtendedError();
         if (error == 0)
@@ -119,14 +137,15 @@ std::wstring pathOfItem(PCIDLIST_ABSOLUTE item)
 
 } // namespace
 
-std::string SystemDialogs::chooseFolder(HWND owner, const std::string &title)
+std::string SystemDialogs::chooseFolder(const std::string &title)
 {
     try {
         const std::wstring wideTitle = Wide(title);
         BROWSEINFOW request{};
-        request.hwndOwner = owner;
+        request.hwndOwner = m_owner;
         request.lpszTitle = wideTitle.c_str();
         request.ulFlags = BIF_RETURNONLYFSDIRS;
+        const OpenDialog open(*this, IDCANCEL);
         PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&request);
         if (!item)
             return {};
@@ -138,11 +157,13 @@ std::string SystemDialogs::chooseFolder(HWND owner, const std::string &title)
     }
 }
 
-MessageAnswer SystemDialogs::message(HWND owner, const std::string &text, int style, const std::string &title)
+MessageAnswer SystemDialogs::message(const std::string &text, int style, const std::string &title)
 {
     // The styles are the system's own values: MB_YESNO 4, MB_ICONQUESTION 32,
     // MB_ICONEXCLAMATION 48; Yes is the default button.
-    const int answer = ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), static_cast<UINT>(style));
+    const bool yesNo = MessageStyle::buttonsOf(style) == MessageStyle::kYesNo;
+    const OpenDialog open(*this, yesNo ? IDNO : IDOK);
+    const int answer = ::MessageBoxW(m_owner, Wide(text).c_str(), Wide(title).c_str(), static_cast<UINT>(style));
     switch (answer) {
     case IDYES: return MessageAnswer::Yes;
     case IDNO: return MessageAnswer::No;
@@ -150,10 +171,11 @@ MessageAnswer SystemDialogs::message(HWND owner, const std::string &text, int st
     }
 }
 
-SkipAnswer SystemDialogs::askToSkip(HWND owner, const std::string &text, const std::string &title)
+SkipAnswer SystemDialogs::askToSkip(const SkipQuestion &question)
 {
-    std::wstring content = Wide(text);
-    const std::wstring caption = Wide(title);
+    std::wstring content = Wide(question.text);
+    const std::wstring caption = Wide(question.title);
+    const int buttonOf[] = {kSkipButton, kSkipAllButton, kStopButton}; // by SkipAnswer
     // TaskDialogIndirect exists in version 6 of the common controls only, which the
     // manifest asks for; it is looked up so that the program starts without it too.
     using TaskDialogCall = HRESULT(WINAPI *)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
@@ -162,19 +184,22 @@ SkipAnswer SystemDialogs::askToSkip(HWND owner, const std::string &text, const s
                                            ::GetProcAddress(controls, "TaskDialogIndirect")))
                                      : nullptr;
     if (taskDialog) {
+        const std::wstring skip = Wide(SkipQuestion::kSkipCaption), skipAll = Wide(SkipQuestion::kSkipAllCaption),
+                           stop = Wide(SkipQuestion::kStopCaption);
         const TASKDIALOG_BUTTON buttons[] = {
-            {kSkipButton, L"&Skip"}, {kSkipAllButton, L"Skip &All"}, {kStopButton, L"S&top"}};
+            {kSkipButton, skip.c_str()}, {kSkipAllButton, skipAll.c_str()}, {kStopButton, stop.c_str()}};
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
-        config.hwndParent = owner;
+        config.hwndParent = m_owner;
         config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
         config.pszWindowTitle = caption.c_str();
         config.pszMainIcon = TD_WARNING_ICON;
         config.pszContent = content.c_str();
         config.cButtons = 3;
         config.pButtons = buttons;
-        config.nDefaultButton = kSkipButton;
+        config.nDefaultButton = buttonOf[static_cast<int>(SkipQuestion::kDefaultAnswer)];
         int pressed = 0;
+        const OpenDialog open(*this, kStopButton);
         if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) {
             switch (pressed) {
             case kSkipButton: return SkipAnswer::Skip;
@@ -184,11 +209,43 @@ SkipAnswer SystemDialogs::askToSkip(HWND owner, const std::string &text, const s
         }
     }
     content += L"\r\n\r\nYes: skip this message. No: skip every message that fails this way. Cancel: stop.";
-    switch (::MessageBoxW(owner, content.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    const OpenDialog open(*this, IDCANCEL);
+    switch (::MessageBoxW(m_owner, content.c_str(), caption.c_str(),
+                          MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3)) {
     case IDYES: return SkipAnswer::Skip;
     case IDNO: return SkipAnswer::SkipAll;
     default: return SkipAnswer::Stop;
     }
+}
+
+void SystemDialogs::openHelpManual()
+{
+    ShellOpen(helpManualPath());
+}
+
+namespace {
+
+BOOL CALLBACK dismissDialog(HWND window, LPARAM command)
+{
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") != 0 || !::IsWindowVisible(window))
+        return TRUE;
+    const int id = static_cast<int>(command);
+    if (id == SystemDialogs::kStopButton)
+        ::PostMessageW(window, TDM_CLICK_BUTTON, static_cast<WPARAM>(id), 0);
+    else
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    return TRUE;
+}
+
+} // namespace
+
+void SystemDialogs::dismissOpenDialogs()
+{
+    if (m_dismissCommands.empty())
+        return;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &dismissDialog, static_cast<LPARAM>(m_dismissCommands.back()));
 }
 
 } // namespace quorvex::win32

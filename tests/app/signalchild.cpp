@@ -3,37 +3,15 @@
 // adds the folder, then converts it into DESTINATION. The dialogs answer at once
 // (OK, No, Stop), so only a signal can end the process before the run is over.
 
-#include "app/dialogprovider.h"
 #include "app/mainwindow.h"
 #include "app/terminationsignals.h"
+#include "testsupport/scripteddialogs.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-class AnsweringDialogs final : public quorvex::DialogProvider {
-public:
-    QStringList folders;
-
-    QStringList chooseOpenFiles(QWidget *, const QString &) override { return {}; }
-    QString chooseFolder(QWidget *, const QString &) override { return folders.isEmpty() ? QString() : folders.takeFirst(); }
-    quorvex::MessageAnswer message(QWidget *, const QString &text, int, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return quorvex::MessageAnswer::No;
-    }
-    quorvex::SkipAnswer askToSkip(QWidget *, const QString &text, const QString &) override
-    {
-        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
-        return quorvex::SkipAnswer::Stop;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -43,8 +21,11 @@ int main(int argc, char **argv)
     }
     QApplication application(argc, argv);
     quorvex::configureApplication();
-    AnsweringDialogs dialogs;
-    dialogs.folders = {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])};
+    quorvex::test::ScriptedDialogs dialogs;
+    dialogs.folderAnswers = {argv[1], argv[2]};
+    dialogs.onMessage = [](const quorvex::test::ScriptedDialogs::Shown &shown) {
+        std::fprintf(stderr, "%s: %s\n", shown.skipQuestion ? "failure" : "message", shown.text.c_str());
+    };
     quorvex::frmStep1 window(dialogs);
     quorvex::TerminationSignals endRequests;
     QObject::connect(&endRequests, &quorvex::TerminationSignals::arrived, &window, &quorvex::frmStep1::endSession);

@@ -1,15 +1,16 @@
-#include "app/dialogprovider.h"
+// The Qt window: that it draws the table of controls, routes the user's events to the
+// window controller, and converts through the real window. What the window does is
+// tested once, without a display, in tests/commands.
+
 #include "app/mainwindow.h"
-#include "app/qtwindowport.h"
-#include "app/shellopen.h"
+#include "commands/openfileresult.h"
+#include "testsupport/scripteddialogs.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractItemModelTester>
-#include <QDir>
-#include <QFileInfo>
-#include <QPainter>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,68 +18,48 @@
 #include <QTest>
 #include <QTimer>
 
-#include <deque>
-#include <functional>
-
 using namespace quorvex;
+using Shown = test::ScriptedDialogs::Shown;
 
-// Answers the window's dialogs from queues, and records the message boxes.
-class ScriptedDialogs final : public DialogProvider {
-public:
-    struct Shown {
-        QString text;
-        int style;
-        QString title;
-        bool skipQuestion = false;
-    };
-    std::deque<QStringList> files;
-    std::deque<QString> folders;
-    std::deque<MessageAnswer> answers;
-    std::deque<SkipAnswer> skipAnswers; // an empty queue answers Stop
-    std::function<void(const Shown &)> onMessage;
-    QList<Shown> shown;
-    QStringList folderTitles;
+Q_DECLARE_METATYPE(const quorvex::ControlSpec *)
 
-    QStringList chooseOpenFiles(QWidget *, const QString &) override
-    {
-        if (files.empty())
-            return {};
-        QStringList next = files.front();
-        files.pop_front();
-        return next;
+namespace {
+
+QColor qColor(const Rgb &rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QRect pixels(const TwipsRect &twips)
+{
+    const PixelRect rect = ToPixels(twips);
+    return QRect(rect.left, rect.top, rect.width, rect.height);
+}
+
+QString kindClass(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Button: return QStringLiteral("QPushButton");
+    case ControlKind::Label:
+    case ControlKind::Image: return QStringLiteral("QLabel");
+    case ControlKind::Grid: return QStringLiteral("QTableView");
+    case ControlKind::ProgressBar: return QStringLiteral("QProgressBar");
+    case ControlKind::Shape: return QStringLiteral("quorvex::RectangleShape");
+    case ControlKind::Container: return QStringLiteral("QWidget");
     }
-    QString chooseFolder(QWidget *, const QString &title) override
-    {
-        folderTitles << title;
-        if (folders.empty())
-            return {};
-        QString next = folders.front();
-        folders.pop_front();
-        return next;
-    }
-    MessageAnswer message(QWidget *, const QString &text, int style, const QString &title) override
-    {
-        shown.append({text, style, title, false});
-        if (onMessage)
-            onMessage(shown.last());
-        if (answers.empty())
-            return MessageStyle::buttonsOf(style) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok;
-        const MessageAnswer next = answers.front();
-        answers.pop_front();
-        return next;
-    }
-    SkipAnswer askToSkip(QWidget *, const QString &text, const QString &title) override
-    {
-        shown.append({text, MessageStyle::kExclamation, title, true});
-        if (onMessage)
-            onMessage(shown.last());
-        if (skipAnswers.empty())
-            return SkipAnswer::Stop;
-        const SkipAnswer next = skipAnswers.front();
-        skipAnswers.pop_front();
-        return next;
-    }
-};
+    return {};
+}
+
+// The files the scripted open-file dialog returns, in its result form.
+OpenFileResult chosen(const QStringList &files)
+{
+    std::vector<std::string> paths;
+    for (const QString &file : files)
+        paths.push_back(file.toStdString());
+    return BuildOpenFileResult(paths, 1000);
+}
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -87,7 +68,7 @@ private slots:
     void initTestCase() { configureApplication(); }
     void init()
     {
-        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs = std::make_unique<test::ScriptedDialogs>();
         m_window = std::make_unique<frmStep1>(*m_dialogs);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -95,122 +76,131 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         button("cmdAdd")->setFocus();
     }
-    void cleanup()
-    {
-        m_window.reset();
-        setUrlOpener({});
-    }
+    void cleanup() { m_window.reset(); }
 
-    void controls_data();
-    void controls();
-    void tabOrder_followsTheDesign();
+    void drawsTheTable_data();
+    void drawsTheTable();
+    void window_frameAndStartState();
+    void tabOrder_followsTheTable();
     void tabOrder_leavesAGridOfThreeRows_bothWays();
     void focus_returnsToTheButtonThatStartedACommand();
     void currentCell_followsAddsClearsAndARun();
     void title_isDrawnBold();
     void convertButton_disabledAtStart_andDeafToAltM();
     void enterAndSpace_pressTheFocusedButtonOnly();
-    void exit_noKeepsEverything_yesCloses();
+    void exitAndHelp_reachTheirCommandsByAccessKey();
     void closeBox_closesWithoutAsking();
-    void help_opensTheManual_andEmptyTargetDoesNothing();
-    void helpManual_isFoundFromTheProgramsFolder_data();
-    void helpManual_isFoundFromTheProgramsFolder();
     void addFolderThenConvert_endToEnd();
     void listModel_keepsItsContractThroughAddsAndClears();
     void closingDuringARun_stopsBetweenRecords();
-    void closingAtASkipQuestion_showsNothingMore();
-    void closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore();
-    void emptyList_isSaidBeforeTheDestinationIsAsked();
 
 private:
     void addFiles(int count);
     QPushButton *button(const char *name) const { return m_window->control<QPushButton>(name); }
     QTableView *grid() const { return m_window->control<QTableView>("grdFiles1"); }
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<test::ScriptedDialogs> m_dialogs;
     std::unique_ptr<frmStep1> m_window;
 };
 
-void TestMainWindow::controls_data()
+void TestMainWindow::drawsTheTable_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("geometry"); // pixels, from twips at 15 a pixel
-    QTest::addColumn<bool>("enabled");
-
-    QTest::newRow("lblTitle") << "lblTitle" << "QLabel" << "Quorvex" << QRect(16, 8, 513, 25) << true;
-    QTest::newRow("lblCopyright") << "lblCopyright" << "QLabel" << "Copyright \u00a9 2026 The Quorvex developers"
-                                  << QRect(16, 32, 409, 17) << true;
-    QTest::newRow("cmdAdd") << "cmdAdd" << "QPushButton" << "Add EML File(s)..." << QRect(16, 64, 121, 25) << true;
-    QTest::newRow("CmdAddFolder") << "CmdAddFolder" << "QPushButton" << "Add Folder having EML File(s)..."
-                                  << QRect(160, 64, 185, 25) << true;
-    QTest::newRow("cmdClear1") << "cmdClear1" << "QPushButton" << "Clear File(s)..." << QRect(416, 64, 113, 25)
-                               << true;
-    QTest::newRow("lblCount1") << "lblCount1" << "QLabel" << "0 files" << QRect(18, 104, 513, 17) << true;
-    QTest::newRow("grdFiles1") << "grdFiles1" << "QTableView" << "" << QRect(16, 120, 513, 105) << true;
-    QTest::newRow("Label4") << "Label4" << "QLabel" << "Converting Messages..." << QRect(16, 232, 169, 17) << true;
-    QTest::newRow("Image1") << "Image1" << "QLabel" << "" << QRect(16, 253, 22, 22) << true;
-    QTest::newRow("LblProgessCurrent") << "LblProgessCurrent" << "QLabel" << "Message 0 (of 0)"
-                                       << QRect(48, 256, 417, 17) << true;
-    QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar" << "" << QRect(16, 280, 513, 17) << true;
-    QTest::newRow("CmdConvert2PDF") << "CmdConvert2PDF" << "QPushButton" << "Convert &Messages to Mac Mail"
-                                    << QRect(184, 312, 177, 29) << false;
-    QTest::newRow("Picture3") << "Picture3" << "QWidget" << "" << QRect(16, 368, 513, 33) << true;
-    QTest::newRow("CmdHelp") << "CmdHelp" << "QPushButton" << "&Help Manual" << QRect(0, 0, 113, 25) << true;
-    QTest::newRow("cmdEnd") << "cmdEnd" << "QPushButton" << "E&xit" << QRect(424, 0, 89, 25) << true;
-    QTest::newRow("Shape1") << "Shape1" << "quorvex::RectangleShape" << "" << QRect(0, 360, 561, 57) << true;
-    QTest::newRow("Shape2") << "Shape2" << "quorvex::RectangleShape" << "" << QRect(-8, 0, 561, 57) << true;
+    QTest::addColumn<const ControlSpec *>("spec");
+    for (const ControlSpec &spec : WindowControls())
+        QTest::newRow(spec.name) << &spec;
 }
 
-void TestMainWindow::controls()
+// Each control of the table, as the window draws it: kind, parent, place and size,
+// caption, enabled state, colours, font, and above every later control it overlaps.
+void TestMainWindow::drawsTheTable()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
-    QFETCH(QRect, geometry);
-    QFETCH(bool, enabled);
-
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvex"));
-    QCOMPARE(m_window->size(), QSize(543, 401));
-    auto *control = m_window->findChild<QWidget *>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->isEnabled(), enabled);
-    if (auto *label = qobject_cast<QLabel *>(control); label && !text.isEmpty())
-        QCOMPARE(label->text(), text);
+    QFETCH(const ControlSpec *, spec);
+    auto *control = m_window->findChild<QWidget *>(QLatin1String(spec->name));
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kindClass(spec->kind));
+    const char *parentName = spec->parent ? Control(*spec->parent).name : "frmStep1";
+    QCOMPARE(control->parentWidget()->objectName(), QLatin1String(parentName));
+    QCOMPARE(control->geometry(), pixels(spec->rect));
+    QCOMPARE(control->isEnabled(), spec->enabledAtStart);
+    QCOMPARE(control->font().pointSizeF(), spec->font.hundredthsOfPoint / 100.0);
+    QCOMPARE(control->font().bold(), spec->font.bold);
+    const QString caption = QString::fromUtf8(spec->caption);
+    if (auto *label = qobject_cast<QLabel *>(control); label && spec->kind == ControlKind::Label)
+        QCOMPARE(label->text(), caption);
     if (auto *button = qobject_cast<QPushButton *>(control)) {
-        QCOMPARE(button->text(), text);
+        QCOMPARE(button->text(), caption);
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
-    if (name == QLatin1String("grdFiles1")) {
+    if (spec->colours.text && spec->kind == ControlKind::Label)
+        QCOMPARE(control->palette().color(QPalette::WindowText), qColor(*spec->colours.text));
+    if (spec->colours.background && spec->kind != ControlKind::Grid) {
+        // Drawn as the background: a pixel inside the control away from its border.
+        const QImage image = control->grab().toImage();
+        QCOMPARE(QColor(image.pixel(image.width() - 2, image.height() - 2)), qColor(*spec->colours.background));
+    }
+    if (spec->kind == ControlKind::Grid) {
         auto *grid = static_cast<QTableView *>(control);
         QCOMPARE(grid->model()->rowCount(), 1);
         QCOMPARE(grid->model()->columnCount(), 1);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QString());
-        QCOMPARE(grid->columnWidth(0), 667);
+        QCOMPARE(grid->columnWidth(0), TwipsToPixels(kColumnWidthTwips));
         QVERIFY(grid->horizontalHeader()->isHidden());
         QVERIFY(grid->verticalHeader()->isHidden());
+        QCOMPARE(grid->showGrid(), spec->gridLines);
+        QCOMPARE(grid->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), qColor(*spec->colours.cell));
+        QCOMPARE(grid->palette().color(QPalette::Base), qColor(*spec->colours.background));
+        QCOMPARE(grid->palette().color(QPalette::Highlight), qColor(*spec->colours.selectedCell));
     }
-    if (name == QLatin1String("ProgressBar1")) {
+    if (spec->kind == ControlKind::ProgressBar) {
         auto *bar = static_cast<QProgressBar *>(control);
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->orientation(), Qt::Horizontal);
     }
-    if (name == QLatin1String("Image1"))
-        QCOMPARE(static_cast<QLabel *>(control)->pixmap().size(), QSize(22, 22));
+    if (spec->kind == ControlKind::Image)
+        QCOMPARE(static_cast<QLabel *>(control)->pixmap().size(), pixels(spec->rect).size());
+    if (spec->kind != ControlKind::Button && spec->kind != ControlKind::Grid)
+        QCOMPARE(control->focusPolicy() & Qt::TabFocus, 0);
+
+    // Stacking: above every later sibling it overlaps, below every earlier one.
+    const QObjectList siblings = control->parentWidget()->children();
+    bool later = false;
+    for (const ControlSpec &other : WindowControls()) {
+        if (other.id == spec->id) {
+            later = true;
+            continue;
+        }
+        auto *sibling = m_window->findChild<QWidget *>(QLatin1String(other.name));
+        if (sibling->parentWidget() != control->parentWidget() || !sibling->geometry().intersects(control->geometry()))
+            continue;
+        const bool drawnAbove = siblings.indexOf(control) > siblings.indexOf(sibling);
+        QVERIFY2(drawnAbove == later, qPrintable(QStringLiteral("%1 and %2").arg(spec->name, other.name)));
+    }
 }
 
-void TestMainWindow::tabOrder_followsTheDesign()
+void TestMainWindow::window_frameAndStartState()
+{
+    QCOMPARE(m_window->windowTitle(), QString::fromUtf8(kWindowCaption));
+    QCOMPARE(m_window->size(), pixels(kClientArea).size());
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize()); // a frame of fixed size
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), kWindowHasMinimiseButton);
+    QCOMPARE(bool(flags & Qt::WindowMaximizeButtonHint), kWindowHasMaximiseButton);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::CustomizeWindowHint); // no title-bar button beyond these
+    QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
+}
+
+void TestMainWindow::tabOrder_followsTheTable()
 {
     QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
     button("CmdConvert2PDF")->setEnabled(true);
-    const QList<QWidget *> expected{button("cmdClear1"), button("CmdAddFolder"), grid(),
-                                   button("CmdConvert2PDF"), button("cmdEnd"), button("CmdHelp"),
-                                   button("cmdAdd")};
+    QList<QWidget *> expected;
+    for (ControlId id : FocusCycle())
+        expected << m_window->control(Control(id).name);
+    expected.move(0, expected.size() - 1); // from cmdAdd round to cmdAdd
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -227,7 +217,7 @@ void TestMainWindow::addFiles(int count)
     QStringList files;
     for (int i = 1; i <= count; ++i)
         files << QStringLiteral("/Mail/%1.eml").arg(i);
-    m_dialogs->files = {files};
+    m_dialogs->openFileResults = {chosen(files)};
     QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     QCOMPARE(grid()->model()->rowCount(), count);
 }
@@ -255,19 +245,18 @@ void TestMainWindow::tabOrder_leavesAGridOfThreeRows_bothWays()
 void TestMainWindow::focus_returnsToTheButtonThatStartedACommand()
 {
     test::TempDir dir;
-    const QString root = QString::fromStdString(dir.path());
     for (const char *name : {"Mail/a.eml", "Mail/b.eml"})
         test::writeFile(dir / name, "From: a@example.com\r\n\r\nhi\r\n");
 
     // From the keyboard: the pressed button is disabled while its command yields.
-    m_dialogs->folders = {root + QStringLiteral("/Mail"), root + QStringLiteral("/Out")};
+    m_dialogs->folderAnswers = {dir / "Mail", dir / "Out"};
     button("CmdAddFolder")->setFocus();
     QTest::keyClick(button("CmdAddFolder"), Qt::Key_Space);
-    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown.size(), std::size_t(1));
     QCOMPARE(QApplication::focusWidget(), button("CmdAddFolder"));
 
     QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
-    QTRY_COMPARE(m_dialogs->folderTitles.size(), 2);
+    QTRY_COMPARE(m_dialogs->folderTitles.size(), std::size_t(2));
     QTRY_COMPARE(m_window->control<QLabel>("LblProgessCurrent")->text(), QStringLiteral("Message 2 (of 2)"));
     QCOMPARE(QApplication::focusWidget(), button("CmdConvert2PDF"));
 }
@@ -291,12 +280,12 @@ void TestMainWindow::currentCell_followsAddsClearsAndARun()
     // when answered No.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
     QCOMPARE(m_window->sourceList().currentRow(), 1);
-    m_dialogs->answers = {MessageAnswer::No};
+    m_dialogs->messageAnswers = {MessageAnswer::No};
     QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(selectedRows(), QList<int>{0});
 
-    m_dialogs->answers = {MessageAnswer::Yes};
+    m_dialogs->messageAnswers = {MessageAnswer::Yes};
     QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
     QCOMPARE(grid->model()->rowCount(), 1);
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -307,10 +296,10 @@ void TestMainWindow::currentCell_followsAddsClearsAndARun()
     addFiles(4);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
     test::TempDir out;
-    m_dialogs->folders = {QString::fromStdString(out.path())};
+    m_dialogs->folderAnswers = {out.path()};
     m_dialogs->skipAnswers = {SkipAnswer::SkipAll};
     QList<int> rowsAsked;
-    m_dialogs->onMessage = [&](const ScriptedDialogs::Shown &shown) {
+    m_dialogs->onMessage = [&](const Shown &shown) {
         if (shown.skipQuestion)
             rowsAsked << grid->currentIndex().row();
     };
@@ -357,33 +346,41 @@ void TestMainWindow::convertButton_disabledAtStart_andDeafToAltM()
     QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
     QTest::qWait(300); // an access key clicks after a short animation
     QCOMPARE(clicked.count(), 0);
-    QVERIFY(m_dialogs->folderTitles.isEmpty());
+    QVERIFY(m_dialogs->folderTitles.empty());
 
-    // Enabled, Alt+M reaches it.
-    m_dialogs->files = {{QStringLiteral("/Mail/a.eml")}};
+    // Enabled once the list holds a message, Alt+M reaches it.
+    m_dialogs->openFileResults = {chosen({QStringLiteral("/Mail/a.eml")})};
     QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     QVERIFY(button("CmdConvert2PDF")->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(clicked.count(), 1);
-    QCOMPARE(m_dialogs->folderTitles, QStringList{QStringLiteral("Choose Folder to Save...")});
+    QCOMPARE(m_dialogs->folderTitles, std::vector<std::string>{"Choose Folder to Save..."});
+
+    // Cancel in the file dialog empties the list, and the button follows it.
+    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
+    QVERIFY(!button("CmdConvert2PDF")->isEnabled());
 }
 
 void TestMainWindow::enterAndSpace_pressTheFocusedButtonOnly()
 {
     QSignalSpy addClicked(button("cmdAdd"), &QPushButton::clicked);
-    QSignalSpy helpClicked(button("CmdHelp"), &QPushButton::clicked);
-    setUrlOpener([](const QUrl &) { return true; });
     button("cmdAdd")->setFocus();
     QTest::keyClick(button("cmdAdd"), Qt::Key_Return);
-    QCOMPARE(addClicked.count(), 1);
+    QCOMPARE(m_dialogs->openFileRequests.size(), std::size_t(1));
     QTest::keyClick(button("cmdAdd"), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(addClicked.count(), 2);
+    QCOMPARE(m_dialogs->openFileRequests.size(), std::size_t(2));
     QTest::keyClick(button("cmdAdd"), Qt::Key_Space);
-    QCOMPARE(addClicked.count(), 3);
+    QCOMPARE(addClicked.count(), 1); // Space clicks; Enter goes to the controller
+    QCOMPARE(m_dialogs->openFileRequests.size(), std::size_t(3));
+    // A held Enter presses once.
+    QTest::keyPress(button("cmdAdd"), Qt::Key_Return);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(button("cmdAdd"), &repeat);
+    QCOMPARE(m_dialogs->openFileRequests.size(), std::size_t(4));
     button("CmdHelp")->setFocus();
     QTest::keyClick(button("CmdHelp"), Qt::Key_Return);
-    QCOMPARE(helpClicked.count(), 1);
-    QCOMPARE(addClicked.count(), 3);
+    QCOMPARE(m_dialogs->helpOpened, 1);
+    QCOMPARE(m_dialogs->openFileRequests.size(), std::size_t(4));
 
     // With the grid focused, neither Enter nor Escape runs any command.
     QList<QSignalSpy *> spies;
@@ -396,82 +393,34 @@ void TestMainWindow::enterAndSpace_pressTheFocusedButtonOnly()
         QCOMPARE(spy->count(), 0);
         delete spy;
     }
-    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(m_dialogs->shown.empty());
+    QCOMPARE(m_dialogs->openFileRequests.size(), std::size_t(4));
 }
 
-void TestMainWindow::exit_noKeepsEverything_yesCloses()
+void TestMainWindow::exitAndHelp_reachTheirCommandsByAccessKey()
 {
-    m_dialogs->answers = {MessageAnswer::No};
+    m_dialogs->messageAnswers = {MessageAnswer::No};
     QTest::keyClick(m_window.get(), Qt::Key_X, Qt::AltModifier);
-    QTRY_COMPARE(m_dialogs->shown.size(), 1);
-    QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Are you sure you want to exit now?"));
-    QCOMPARE(m_dialogs->shown[0].style, 36);
-    QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Quorvex"));
+    QTRY_COMPARE(m_dialogs->shown.size(), std::size_t(1));
+    QCOMPARE(m_dialogs->shown[0].text, std::string("Are you sure you want to exit now?"));
     QVERIFY(m_window->isVisible());
 
-    m_dialogs->answers = {MessageAnswer::Yes};
+    QTest::keyClick(m_window.get(), Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(m_dialogs->helpOpened, 1);
+
+    m_dialogs->messageAnswers = {MessageAnswer::Yes};
     QTest::mouseClick(button("cmdEnd"), Qt::LeftButton);
-    QCOMPARE(m_dialogs->shown.size(), 2);
+    QCOMPARE(m_dialogs->shown.size(), std::size_t(2));
     QVERIFY(!m_window->isVisible());
-    QVERIFY(m_window->commandState().stopRequested());
+    QVERIFY(m_window->controller().state().stopRequested());
 }
 
 void TestMainWindow::closeBox_closesWithoutAsking()
 {
     QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
-    QVERIFY(m_dialogs->shown.isEmpty());
-}
-
-void TestMainWindow::help_opensTheManual_andEmptyTargetDoesNothing()
-{
-    QList<QUrl> opened;
-    setUrlOpener([&opened](const QUrl &url) {
-        opened << url;
-        return false; // no browser: nothing is shown for it
-    });
-    ShellOpen("");
-    QVERIFY(opened.isEmpty());
-
-    QTest::keyClick(m_window.get(), Qt::Key_H, Qt::AltModifier);
-    QTRY_COMPARE(opened.size(), 1);
-    QVERIFY(opened[0].isLocalFile());
-    QVERIFY(opened[0].toLocalFile().endsWith(QLatin1String("/help/index.html")));
-    QVERIFY(QFile::exists(opened[0].toLocalFile()));
-    // The build puts the manual beside the program; no path of the source tree is used.
-    QCOMPARE(opened[0].toLocalFile(),
-             QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html")).canonicalFilePath());
-    QVERIFY(m_dialogs->shown.isEmpty());
-    QVERIFY(m_window->isVisible());
-}
-
-void TestMainWindow::helpManual_isFoundFromTheProgramsFolder_data()
-{
-    QTest::addColumn<QStringList>("manuals"); // relative to a root holding bin/
-    QTest::addColumn<QString>("expected");    // "" for none
-    QTest::newRow("installed") << QStringList{"share/quorvex/help/index.html"} << "share/quorvex/help/index.html";
-    QTest::newRow("beside the program") << QStringList{"bin/help/index.html"} << "bin/help/index.html";
-    QTest::newRow("installed first") << QStringList{"bin/help/index.html", "share/quorvex/help/index.html"}
-                                     << "share/quorvex/help/index.html";
-    QTest::newRow("none") << QStringList{} << "";
-    QTest::newRow("a folder is no manual") << QStringList{"bin/help/index.html/x"} << "";
-}
-
-void TestMainWindow::helpManual_isFoundFromTheProgramsFolder()
-{
-    QFETCH(QStringList, manuals);
-    QFETCH(QString, expected);
-    test::TempDir dir;
-    const QString root = QString::fromStdString(dir.path());
-    QDir().mkpath(root + QStringLiteral("/bin"));
-    for (const QString &manual : manuals)
-        test::writeFile(dir / manual.toStdString(), "<html></html>");
-    const std::string address = helpManualAddress(root + QStringLiteral("/bin"));
-    if (expected.isEmpty())
-        QCOMPARE(address, std::string());
-    else
-        QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile(),
-                 QFileInfo(root + QLatin1Char('/') + expected).canonicalFilePath());
+    QVERIFY(m_dialogs->shown.empty());
+    QVERIFY(m_window->controller().closing());
 }
 
 void TestMainWindow::addFolderThenConvert_endToEnd()
@@ -482,18 +431,16 @@ void TestMainWindow::addFolderThenConvert_endToEnd()
     for (const char *name : {"Mail/a.eml", "Mail/b.eml", "Mail/Sub/c.EML", "Mail/notes.txt"})
         test::writeFile(dir / name, message);
 
-    m_dialogs->folders = {root + QStringLiteral("/Mail"), root + QStringLiteral("/Out")};
+    m_dialogs->folderAnswers = {dir / "Mail", dir / "Out"};
     QTest::mouseClick(button("CmdAddFolder"), Qt::LeftButton);
-    QCOMPARE(m_dialogs->shown.size(), 1);
-    QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("3 Files Added to List."));
-    QCOMPARE(m_dialogs->shown[0].style, 0);
+    QCOMPARE(m_dialogs->texts(), std::vector<std::string>{"3 Files Added to List."});
     QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("3 files"));
     QCOMPARE(grid()->model()->rowCount(), 3);
     QCOMPARE(grid()->model()->index(2, 0).data().toString(), root + QStringLiteral("/Mail/Sub/c.EML"));
     QVERIFY(button("CmdConvert2PDF")->isEnabled());
 
     QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
-    QCOMPARE(m_dialogs->shown.size(), 1); // no message on success
+    QCOMPARE(m_dialogs->shown.size(), std::size_t(1)); // no message on success
     QCOMPARE(m_window->control<QProgressBar>("ProgressBar1")->value(), 100);
     QCOMPARE(m_window->control<QLabel>("LblProgessCurrent")->text(), QStringLiteral("Message 3 (of 3)"));
     QVERIFY(button("cmdAdd")->isEnabled());
@@ -510,7 +457,8 @@ void TestMainWindow::listModel_keepsItsContractThroughAddsAndClears()
     QAbstractItemModel *model = grid()->model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    m_dialogs->files = {{QStringLiteral("/Mail/a.eml"), QStringLiteral("/Mail/b.eml"), QStringLiteral("/Mail/c.eml")}};
+    m_dialogs->openFileResults = {
+        chosen({QStringLiteral("/Mail/a.eml"), QStringLiteral("/Mail/b.eml"), QStringLiteral("/Mail/c.eml")})};
     QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("/Mail/b.eml"));
@@ -518,13 +466,14 @@ void TestMainWindow::listModel_keepsItsContractThroughAddsAndClears()
     QVERIFY(!model->index(3, 0).data().isValid());
     QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("3 files"));
 
-    m_dialogs->answers = {MessageAnswer::Yes};
+    m_dialogs->messageAnswers = {MessageAnswer::Yes};
     QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 0).data().toString(), QString());
     QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("0 files"));
+    QVERIFY(!button("CmdConvert2PDF")->isEnabled());
 
-    m_dialogs->files = {{QStringLiteral("/Mail/d.eml")}};
+    m_dialogs->openFileResults = {chosen({QStringLiteral("/Mail/d.eml")})};
     QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("/Mail/d.eml"));
@@ -540,111 +489,21 @@ void TestMainWindow::closingDuringARun_stopsBetweenRecords()
         big += std::string(1022, 'x') + "\r\n";
     test::writeFile(dir / "Mail/Big/1.eml", big);
     test::writeFile(dir / "Mail/Later/2.eml", "From: b@example.com\r\n\r\nsmall\r\n");
-    m_dialogs->files = {{root + QStringLiteral("/Mail/Big/1.eml"), root + QStringLiteral("/Mail/Later/2.eml")}};
+    m_dialogs->openFileResults = {chosen({root + QStringLiteral("/Mail/Big/1.eml"), root + QStringLiteral("/Mail/Later/2.eml")})};
     QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
 
-    m_dialogs->folders = {root + QStringLiteral("/Out")};
+    m_dialogs->folderAnswers = {dir / "Out"};
     QTimer::singleShot(20, m_window.get(), [this] { m_window->close(); });
     QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
 
     QVERIFY(!m_window->isVisible());
-    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(m_dialogs->shown.empty());
     const std::string mirror = dir / ("Out" + dir.path() + "/Mail/");
     QVERIFY2(!test::fileExists(mirror + "Later/Later.mbox"), "the run went on after the window closed");
     if (test::fileExists(mirror + "Big/Big.mbox")) {
         const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + big + "\r\n";
         QVERIFY(test::readFile(mirror + "Big/Big.mbox") == record);
     }
-}
-
-void TestMainWindow::closingAtASkipQuestion_showsNothingMore()
-{
-    test::TempDir dir;
-    const QString root = QString::fromStdString(dir.path());
-    test::writeFile(dir / "Mail/a.eml", "From: a@example.com\r\n\r\nhi\r\n");
-    m_dialogs->files = {{root + QStringLiteral("/Mail/a.eml"), root + QStringLiteral("/Mail/missing.eml"),
-                         root + QStringLiteral("/Mail/a.eml")}};
-    QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
-    m_dialogs->folders = {root + QStringLiteral("/Out")};
-    m_dialogs->skipAnswers = {SkipAnswer::Skip};
-    m_dialogs->onMessage = [this](const ScriptedDialogs::Shown &) { m_window->close(); };
-    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
-    QCOMPARE(m_dialogs->shown.size(), 1); // the question; no list of skipped files after it
-    QVERIFY(!m_window->isVisible());
-    const std::string mbox = dir / ("Out" + dir.path() + "/Mail/Mail.mbox");
-    QCOMPARE(test::readFile(mbox).find("From a@example.com", 1), std::string::npos); // the third row was not written
-}
-
-void TestMainWindow::closingAtEveryYieldOfARunWithASkippedRow_showsNothingMore()
-{
-    test::TempDir dir;
-    const QString root = QString::fromStdString(dir.path());
-    const std::string message = "From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nhi\r\n";
-    const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + message + "\r\n";
-    test::writeFile(dir / "Mail/a.eml", message);
-    test::writeFile(dir / "Mail/c.eml", message);
-    const QStringList files{root + QStringLiteral("/Mail/a.eml"), root + QStringLiteral("/Mail/missing.eml"),
-                            root + QStringLiteral("/Mail/c.eml")};
-    m_window.reset();
-
-    // Every yield of the run lets events run; the window closes at the n-th event
-    // round, for n = 1, 2, ... until a run ends before it.
-    for (int closeAt = 1;; ++closeAt) {
-        QVERIFY2(closeAt < 500, "the run never ended");
-        ScriptedDialogs dialogs;
-        frmStep1 window(dialogs);
-        window.windowPort().setYieldInterval(std::chrono::milliseconds(0));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        dialogs.files = {files};
-        QTest::mouseClick(window.control<QPushButton>("cmdAdd"), Qt::LeftButton);
-
-        const std::string out = dir / ("Out" + std::to_string(closeAt));
-        dialogs.folders = {QString::fromStdString(out)};
-        dialogs.skipAnswers = {SkipAnswer::Skip};
-        int rounds = 0;
-        qsizetype shownAtClose = -1;
-        QTimer ticker;
-        ticker.setInterval(0);
-        connect(&ticker, &QTimer::timeout, &window, [&] {
-            if (++rounds == closeAt) {
-                window.close();
-                shownAtClose = dialogs.shown.size();
-            }
-        });
-        ticker.start();
-        QTest::mouseClick(window.control<QPushButton>("CmdConvert2PDF"), Qt::LeftButton);
-        ticker.stop();
-
-        const std::string mbox = out + dir.path() + "/Mail/Mail.mbox";
-        const std::string written = test::fileExists(mbox) ? test::readFile(mbox) : std::string();
-        if (shownAtClose < 0) {
-            // The whole run: the question, then the list of the skipped file.
-            QCOMPARE(dialogs.shown.size(), 2);
-            QVERIFY(dialogs.shown[1].text.startsWith(QLatin1String("1 message was skipped")));
-            QVERIFY(written == record + record);
-            QVERIFY(closeAt > 3);
-            break;
-        }
-        QVERIFY(!window.isVisible());
-        QVERIFY2(dialogs.shown.size() == shownAtClose,
-                 qPrintable(QStringLiteral("closed at round %1, then a box was shown").arg(closeAt)));
-        QVERIFY2(written.empty() || written == record || written == record + record,
-                 qPrintable(QStringLiteral("closed at round %1").arg(closeAt)));
-    }
-}
-
-void TestMainWindow::emptyList_isSaidBeforeTheDestinationIsAsked()
-{
-    addFiles(1);
-    m_dialogs->answers = {MessageAnswer::Yes};
-    QTest::mouseClick(button("cmdClear1"), Qt::LeftButton);
-    QVERIFY(button("CmdConvert2PDF")->isEnabled()); // clearing keeps the button's state
-    m_dialogs->folders = {QStringLiteral("/nonexistent")};
-    QTest::mouseClick(button("CmdConvert2PDF"), Qt::LeftButton);
-    QVERIFY(m_dialogs->folderTitles.isEmpty());
-    QCOMPARE(m_dialogs->shown.size(), 2);
-    QCOMPARE(m_dialogs->shown[1].text, QStringLiteral("The list is empty: there are no messages to convert."));
 }
 
 QTEST_MAIN(TestMainWindow)

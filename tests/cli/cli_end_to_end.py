@@ -486,8 +486,16 @@ class EndToEnd(unittest.TestCase):
             os.setgid(65534)
             os.setuid(65534)
 
+        # The program runs from a copy that nobody can reach: the build folder may lie
+        # where only its owner may enter (a checkout in /root or any mode-700 folder).
+        program = os.path.join(self.root, "bin", "quorvex-cli")
+        os.makedirs(os.path.dirname(program))
+        shutil.copy2(CLI, program)
+        os.chmod(os.path.dirname(program), 0o755)
+        os.chmod(program, 0o755)
+
         def run(*args):
-            return subprocess.run([CLI, *args], capture_output=True, text=True, preexec_fn=as_nobody)
+            return subprocess.run([program, *args], capture_output=True, text=True, preexec_fn=as_nobody)
 
         source = os.path.join(self.root, "Mail")
         stopped = run("-o", self.out, source)

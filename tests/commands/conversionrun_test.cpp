@@ -1,8 +1,7 @@
 #include "commands/conversionrun.h"
-#include "testsupport/fakewindowport.h"
-#include "commands/listcommands.h"
 #include "convert/pathhelpers.h"
 #include "testsupport/tempdir.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 
 namespace quorvex {
 namespace {
+
+using enum ControlId;
 
 std::string messageFile(int n)
 {
@@ -22,15 +23,10 @@ std::string recordOf(int n)
     return "From sender" + std::to_string(n) + "@example.com Mon Jan 05 09:03:07 2009\r\n" + messageFile(n) + "\r\n";
 }
 
-class ConversionRunTest : public testing::Test {
+class ConversionRunTest : public test::WindowTest {
 protected:
     test::TempDir dir;
     std::string out = dir / "Out";
-    test::FakeWindowPort port;
-    SourceList list;
-    CommandState state{port, list};
-    ListCommands listCommands{state};
-    ConversionRun run{state};
 
     // Lists messages 1..n; 1-3 lie in A, the rest in B.
     void listMessages(int n)
@@ -38,7 +34,7 @@ protected:
         for (int i = 1; i <= n; ++i) {
             const std::string path = source(i);
             test::writeFile(path, messageFile(i));
-            listCommands.AddFileToList(path);
+            add(path);
         }
     }
     std::string source(int n) const { return dir / ((n <= 3 ? "Mail/A/" : "Mail/B/") + std::to_string(n) + ".eml"); }
@@ -54,8 +50,18 @@ protected:
     }
     void convertInto(const std::string &destination)
     {
-        port.folderAnswers.push_back(destination);
-        run.CmdConvert2PDF_Click();
+        dialogs.folderAnswers.push_back(destination);
+        window.press(CmdConvert2PDF);
+    }
+    // The first line of each failure question, in order.
+    std::vector<std::string> asked() const
+    {
+        std::vector<std::string> questions;
+        for (const auto &box : dialogs.shown) {
+            if (box.skipQuestion)
+                questions.push_back(box.text.substr(0, box.text.find(':')));
+        }
+        return questions;
     }
 };
 
@@ -63,16 +69,42 @@ TEST_F(ConversionRunTest, twoFolders_giveTwoMboxesInListOrder_withProgress)
 {
     listMessages(4);
     convertInto(out); // without its final separator
-    EXPECT_EQ(port.folderTitles, std::vector<std::string>{"Choose Folder to Save..."});
+    EXPECT_EQ(dialogs.folderTitles, std::vector<std::string>{"Choose Folder to Save..."});
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(2) + recordOf(3));
     EXPECT_EQ(test::readFile(mbox("B")), recordOf(4));
-    EXPECT_EQ(port.progressMinimum, 0.0f);
-    EXPECT_EQ(port.progressMaximum, 100.0f);
-    EXPECT_EQ(port.progressValues, (std::vector<float>{25, 50, 75, 100}));
-    EXPECT_EQ(port.progressCaptions, (std::vector<std::string>{"Message 1 (of 4)", "Message 2 (of 4)",
-                                                               "Message 3 (of 4)", "Message 4 (of 4)"}));
-    EXPECT_TRUE(port.messages.empty());
+    EXPECT_EQ(view.progressMinimum, 0);
+    EXPECT_EQ(view.progressMaximum, 100);
+    EXPECT_EQ(view.progressValues, (std::vector<int>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(view.progressCaptions, (std::vector<std::string>{"Message 0 (of 4)", "Message 1 (of 4)",
+                                                               "Message 2 (of 4)", "Message 3 (of 4)",
+                                                               "Message 4 (of 4)"}));
+    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(list.currentRow(), 3);
+}
+
+// A second run shows nothing of the first one's end while it works: at its first
+// failure question the bar is empty and the counter reads "Message 0 (of N)", and
+// so they stay when the user stops there.
+TEST_F(ConversionRunTest, eachRunStartsItsProgressAfresh)
+{
+    listMessages(3);
+    convertInto(out);
+    ASSERT_EQ(view.text(LblProgessCurrent), "Message 3 (of 3)");
+    ASSERT_EQ(view.progressValues.back(), 100);
+
+    std::filesystem::remove(source(1));
+    std::string captionAtQuestion;
+    int barAtQuestion = -1;
+    dialogs.onMessage = [&](const test::ScriptedDialogs::Shown &) {
+        captionAtQuestion = view.text(LblProgessCurrent);
+        barAtQuestion = view.progressValues.back();
+    };
+    dialogs.skipAnswers = {SkipAnswer::Stop};
+    convertInto(dir / "Out2");
+    EXPECT_EQ(captionAtQuestion, "Message 0 (of 3)");
+    EXPECT_EQ(barAtQuestion, 0);
+    EXPECT_EQ(view.text(LblProgessCurrent), "Message 0 (of 3)");
+    EXPECT_EQ(view.progressValues.back(), 0);
 }
 
 // An mbox left ending inside a record (a run killed while writing) is mended before
@@ -85,10 +117,10 @@ TEST_F(ConversionRunTest, tornMbox_isMendedAndTold)
     convertInto(out);
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(2) + recordOf(1) + recordOf(2) + recordOf(3));
     EXPECT_EQ(test::readFile(mbox("B")), recordOf(4));
-    ASSERT_EQ(port.messages.size(), 1u);
-    const std::string &told = port.messages[0].text;
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const std::string &told = dialogs.shown[0].text;
     EXPECT_NE(told.find("'" + mbox("A") + "' ended inside an unfinished record (70 bytes"), std::string::npos) << told;
-    EXPECT_EQ(port.messages[0].style, MessageStyle::kOkOnly);
+    EXPECT_EQ(dialogs.shown[0].style, MessageStyle::kOkOnly);
 }
 
 TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
@@ -102,22 +134,22 @@ TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
 TEST_F(ConversionRunTest, cancel_changesNothing)
 {
     listMessages(1);
-    run.CmdConvert2PDF_Click();
+    window.press(CmdConvert2PDF);
     EXPECT_FALSE(test::fileExists(out));
-    EXPECT_TRUE(port.progressValues.empty());
-    EXPECT_TRUE(port.messages.empty());
-    EXPECT_EQ(port.yields, 0);
+    EXPECT_TRUE(view.progressValues.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(view.processed, 0);
 }
 
 TEST_F(ConversionRunTest, missingSource_endsTheRunWithAReport_earlierRowsIntact)
 {
     listMessages(3);
     std::filesystem::remove(source(2));
-    port.skipAnswers = {SkipAnswer::Stop};
+    dialogs.skipAnswers = {SkipAnswer::Stop};
     convertInto(out);
 
-    ASSERT_EQ(port.messages.size(), 1u);
-    const auto &report = port.messages[0];
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const auto &report = dialogs.shown[0];
     EXPECT_TRUE(report.skipQuestion);
     EXPECT_EQ(report.title, "Quorvex");
     for (const std::string &part : {std::string("Message 2 of 3"), source(2),
@@ -125,8 +157,8 @@ TEST_F(ConversionRunTest, missingSource_endsTheRunWithAReport_earlierRowsIntact)
                                     std::string("1 message was converted before it."), std::string("Skip this message")})
         EXPECT_NE(report.text.find(part), std::string::npos) << part << "\n" << report.text;
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
-    EXPECT_EQ(port.progressCaptions, std::vector<std::string>{"Message 1 (of 3)"});
-    EXPECT_TRUE(port.listCommandsEnabled);
+    EXPECT_EQ(view.progressCaptions, (std::vector<std::string>{"Message 0 (of 3)", "Message 1 (of 3)"}));
+    EXPECT_TRUE(view.enabled(cmdAdd));
 }
 
 TEST_F(ConversionRunTest, skipAndGoOn_convertsTheRest_andListsTheSkipped)
@@ -134,34 +166,42 @@ TEST_F(ConversionRunTest, skipAndGoOn_convertsTheRest_andListsTheSkipped)
     listMessages(25);
     for (int n : {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24})
         std::filesystem::remove(source(n));
-    port.skipAnswers.assign(21, SkipAnswer::Skip);
+    dialogs.skipAnswers.assign(21, SkipAnswer::Skip);
     convertInto(out);
 
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(3));
     EXPECT_EQ(test::readFile(mbox("B")), recordOf(4) + recordOf(25));
-    ASSERT_EQ(port.messages.size(), 22u);
-    const auto &summary = port.messages.back();
+    ASSERT_EQ(dialogs.shown.size(), 22u);
+    const auto &summary = dialogs.shown.back();
     EXPECT_EQ(summary.style, 0);
     EXPECT_EQ(summary.text.rfind("21 messages were skipped", 0), 0u) << summary.text;
     EXPECT_NE(summary.text.find(source(2)), std::string::npos);
     EXPECT_NE(summary.text.find(source(23)), std::string::npos);
     EXPECT_EQ(summary.text.find(source(24)), std::string::npos) << "only the first twenty are listed";
     EXPECT_NE(summary.text.find("and 1 more"), std::string::npos);
-    EXPECT_EQ(port.progressValues.back(), 100.0f);
+    EXPECT_NE(summary.text.find("\r\n\r\n4 messages were converted."), std::string::npos) << summary.text;
+    EXPECT_EQ(view.progressValues.back(), 100);
 }
 
 TEST_F(ConversionRunTest, emptyList_isReportedBeforeTheDestinationIsAsked_andMakesNothing)
 {
-    convertInto(out);
-    EXPECT_TRUE(port.folderTitles.empty());
-    ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].text, "The list is empty: there are no messages to convert.");
-    EXPECT_EQ(port.messages[0].style, 48);
+    // Unreachable from the window (the convert button is disabled while the list is
+    // empty); the command still refuses it.
+    dialogs.folderAnswers.push_back(out);
+    window.press(CmdConvert2PDF);
+    EXPECT_TRUE(dialogs.folderTitles.empty());
+    EXPECT_TRUE(dialogs.shown.empty()) << "a disabled button runs nothing";
+
+    ConversionRun(window.state()).CmdConvert2PDF_Click();
+    EXPECT_TRUE(dialogs.folderTitles.empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "The list is empty: there are no messages to convert.");
+    EXPECT_EQ(dialogs.shown[0].style, 48);
     EXPECT_FALSE(test::fileExists(out));
-    EXPECT_EQ(port.yields, 0);
+    EXPECT_EQ(view.processed, 0);
 }
 
-TEST_F(ConversionRunTest, skipAll_coversLaterFailuresForTheSameReasonOnly)
+TEST_F(ConversionRunTest, skipAll_coversLaterFailuresOfTheSameKindOnly)
 {
     // 1-3 go to A, 4-7 to B. B's mirrored folder is blocked by a file, so each of
     // its mboxes fails to open for the same reason; 2, 3 and 6 are missing sources.
@@ -169,26 +209,36 @@ TEST_F(ConversionRunTest, skipAll_coversLaterFailuresForTheSameReasonOnly)
     for (int n : {2, 3, 6})
         std::filesystem::remove(source(n));
     test::writeFile(mirrored("/Mail/B"), "not a folder");
-    port.skipAnswers = {SkipAnswer::SkipAll, SkipAnswer::Skip, SkipAnswer::SkipAll};
+    dialogs.skipAnswers = {SkipAnswer::SkipAll, SkipAnswer::Skip, SkipAnswer::SkipAll};
     convertInto(out);
 
-    std::vector<std::string> asked;
-    for (const auto &message : port.messages) {
-        if (message.skipQuestion)
-            asked.push_back(message.text.substr(0, message.text.find(':')));
-    }
     // 3 and 6 fail like 2 (a missing file); 5 is asked again after a plain Skip for 4;
     // 7 fails like 5.
-    EXPECT_EQ(asked, (std::vector<std::string>{"Message 2 of 7 could not be converted",
-                                               "Message 4 of 7 could not be converted",
-                                               "Message 5 of 7 could not be converted"}));
+    EXPECT_EQ(asked(), (std::vector<std::string>{"Message 2 of 7 could not be converted",
+                                                 "Message 4 of 7 could not be converted",
+                                                 "Message 5 of 7 could not be converted"}));
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
-    ASSERT_FALSE(port.messages.back().skipQuestion);
-    const std::string &summary = port.messages.back().text;
+    ASSERT_FALSE(dialogs.shown.back().skipQuestion);
+    const std::string &summary = dialogs.shown.back().text;
     EXPECT_EQ(summary.rfind("6 messages were skipped", 0), 0u) << summary;
     for (int n : {2, 3, 4, 5, 6, 7})
         EXPECT_NE(summary.find(source(n)), std::string::npos) << n;
-    EXPECT_EQ(port.progressValues.back(), 100.0f);
+    EXPECT_NE(summary.find("1 message was converted."), std::string::npos) << summary;
+    EXPECT_EQ(view.progressValues.back(), 100);
+}
+
+// A destination where no mirrored folder can be made (here every one lies below a
+// file): each source folder's failure names its own folder, yet it is one failure,
+// asked about once.
+TEST_F(ConversionRunTest, skipAll_coversTheSameFailureInEveryFolder)
+{
+    listMessages(5);
+    test::writeFile(mirrored("/Mail"), "not a folder");
+    dialogs.skipAnswers = {SkipAnswer::SkipAll};
+    convertInto(out);
+    EXPECT_EQ(asked(), std::vector<std::string>{"Message 1 of 5 could not be converted"});
+    const std::string &summary = dialogs.shown.back().text;
+    EXPECT_EQ(summary.rfind("5 messages were skipped", 0), 0u) << summary;
 }
 
 TEST_F(ConversionRunTest, stopAfterASkip_stillListsTheSkipped)
@@ -196,24 +246,21 @@ TEST_F(ConversionRunTest, stopAfterASkip_stillListsTheSkipped)
     listMessages(4);
     std::filesystem::remove(source(2));
     std::filesystem::remove(source(3));
-    port.skipAnswers = {SkipAnswer::Skip, SkipAnswer::Stop};
+    dialogs.skipAnswers = {SkipAnswer::Skip, SkipAnswer::Stop};
     convertInto(out);
-    ASSERT_EQ(port.messages.size(), 3u);
-    EXPECT_EQ(port.messages[2].text.rfind("1 message was skipped", 0), 0u) << port.messages[2].text;
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[2].text.rfind("1 message was skipped", 0), 0u) << dialogs.shown[2].text;
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
     EXPECT_FALSE(test::fileExists(mbox("B")));
 }
 
 // A run in which a row is skipped, stopped by the user leaving at each of its yields
-// in turn: the run ends there, shows nothing more and leaves only whole records.
+// in turn: the run ends there, shows nothing more, leaves only whole records, and the
+// window closes once.
 TEST(ConversionRunStop, atEveryYieldOfARunWithASkippedRow_showsNothingMore)
 {
-    struct Run {
+    struct Run : test::WindowUnderTest {
         test::TempDir dir;
-        test::FakeWindowPort port;
-        SourceList list;
-        CommandState state{port, list};
-        ConversionRun run{state};
         std::string mboxA() const
         {
             return EnsureTrailingSeparator(dir / "Out") + dir.path().substr(RootLength(dir.path()))
@@ -221,41 +268,41 @@ TEST(ConversionRunStop, atEveryYieldOfARunWithASkippedRow_showsNothingMore)
         }
         void go()
         {
-            ListCommands commands(state);
             for (int n = 1; n <= 3; ++n) {
                 const std::string path = dir / ("Mail/A/" + std::to_string(n) + ".eml");
                 if (n != 2)
                     test::writeFile(path, messageFile(n));
-                commands.AddFileToList(path);
+                add(path);
             }
-            port.folderAnswers = {dir / "Out"};
-            port.skipAnswers = {SkipAnswer::Skip};
-            run.CmdConvert2PDF_Click();
+            dialogs.folderAnswers = {dir / "Out"};
+            dialogs.skipAnswers = {SkipAnswer::Skip};
+            window.press(CmdConvert2PDF);
         }
     };
 
     Run whole;
     whole.go();
-    const int yields = whole.port.yields;
+    const int yields = whole.view.processed;
     ASSERT_GT(yields, 3);
-    ASSERT_EQ(whole.port.messages.size(), 2u); // the question and the list of skipped rows
+    ASSERT_EQ(whole.dialogs.shown.size(), 2u); // the question and the list of skipped rows
 
     for (int stopAt = 1; stopAt <= yields; ++stopAt) {
         SCOPED_TRACE("stop at yield " + std::to_string(stopAt));
         Run run;
         std::size_t messagesAtStop = 0, progressAtStop = 0;
-        run.port.onYield = [&](int yield) {
+        run.view.onProcessEvents = [&](int yield) {
             if (yield != stopAt)
                 return;
-            run.state.requestStop();
-            messagesAtStop = run.port.messages.size();
-            progressAtStop = run.port.progressValues.size();
+            run.window.Form_Unload();
+            messagesAtStop = run.dialogs.shown.size();
+            progressAtStop = run.view.progressValues.size();
         };
         run.go();
-        EXPECT_TRUE(run.state.stopRequested());
-        EXPECT_EQ(run.port.messages.size(), messagesAtStop);
-        EXPECT_EQ(run.port.progressValues.size(), progressAtStop);
-        EXPECT_EQ(run.port.yields, stopAt) << "the run yielded again after the stop";
+        EXPECT_TRUE(run.window.state().stopRequested());
+        EXPECT_EQ(run.dialogs.shown.size(), messagesAtStop);
+        EXPECT_EQ(run.view.progressValues.size(), progressAtStop);
+        EXPECT_EQ(run.view.processed, stopAt) << "the run yielded again after the stop";
+        EXPECT_EQ(run.view.closed, 1);
         const std::string written = test::fileExists(run.mboxA()) ? test::readFile(run.mboxA()) : std::string();
         EXPECT_TRUE(written.empty() || written == recordOf(1) || written == recordOf(1) + recordOf(3)) << written;
     }
@@ -266,36 +313,36 @@ TEST_F(ConversionRunTest, userLeaving_stopsBetweenRecords_withoutTouchingTheWind
     listMessages(3);
     // Stop inside the second message's conversion, after the first one was written.
     int stopAt = 0;
-    port.onYield = [&](int yield) {
+    view.onProcessEvents = [&](int yield) {
         if (stopAt == 0 && test::fileExists(mbox("A")))
             stopAt = yield + 2;
         if (yield == stopAt)
-            state.requestStop();
+            window.Form_Unload();
     };
     convertInto(out);
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
-    EXPECT_TRUE(port.messages.empty());
-    EXPECT_FALSE(port.listCommandsEnabled) << "the window is not touched after the stop";
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(view.enabled(cmdAdd)) << "the window is not touched after the stop";
 }
 
 TEST_F(ConversionRunTest, commandsCannotRunInsideItsYields)
 {
     listMessages(2);
-    port.folderAnswers = {out, dir / "Elsewhere"};
-    port.onYield = [&](int) {
-        EXPECT_FALSE(port.listCommandsEnabled);
-        EXPECT_FALSE(port.convertEnabled);
-        run.CmdConvert2PDF_Click();
-        listCommands.cmdClear1_Click();
-        listCommands.CmdAddFolder_Click();
+    dialogs.folderAnswers = {out, dir / "Elsewhere"};
+    view.onProcessEvents = [&](int) {
+        EXPECT_FALSE(view.enabled(cmdAdd));
+        EXPECT_FALSE(view.enabled(CmdConvert2PDF));
+        window.press(CmdConvert2PDF);
+        window.press(cmdClear1);
+        window.press(CmdAddFolder);
+        ConversionRun(window.state()).CmdConvert2PDF_Click(); // refused by the command itself too
     };
-    state.setConvertEnabled(true);
-    run.CmdConvert2PDF_Click();
-    EXPECT_EQ(port.folderTitles.size(), 1u);
+    window.press(CmdConvert2PDF);
+    EXPECT_EQ(dialogs.folderTitles.size(), 1u);
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(2));
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_TRUE(port.listCommandsEnabled);
-    EXPECT_TRUE(port.convertEnabled);
+    EXPECT_TRUE(view.enabled(cmdAdd));
+    EXPECT_TRUE(view.enabled(CmdConvert2PDF));
 }
 
 } // namespace

@@ -1,206 +1,158 @@
-#include "testsupport/fakewindowport.h"
-#include "commands/listcommands.h"
 #include "commands/openfileresult.h"
+#include "convert/pathhelpers.h"
 #include "testsupport/tempdir.h"
+#include "windowfixture.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace quorvex {
 namespace {
 
 using namespace std::string_literals;
+using test::WindowTest;
+using enum ControlId;
 
-class ListCommandsTest : public testing::Test {
-protected:
-    test::FakeWindowPort port;
-    SourceList list;
-    CommandState state{port, list};
-    ListCommands commands{state};
-
-    std::vector<std::string> rows() const
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < list.rowCount(); ++i)
-            texts.push_back(list.text(i));
-        return texts;
-    }
-};
+using ListCommandsTest = WindowTest;
 
 TEST_F(ListCommandsTest, firstAddTakesRowZero_laterAddsAppend)
 {
-    commands.AddFileToList("/m/a.eml");
+    add("/m/a.eml");
     EXPECT_EQ(rows(), std::vector<std::string>{"/m/a.eml"});
-    EXPECT_EQ(port.countLabel, "1 files");
+    EXPECT_EQ(shown(lblCount1), "1 files");
 
-    commands.AddFileToList(" /m/b.eml ");
-    commands.AddFileToList("/m/a.eml");
+    add(" /m/b.eml ");
+    add("/m/a.eml");
     EXPECT_EQ(rows(), (std::vector<std::string>{"/m/a.eml", " /m/b.eml ", "/m/a.eml"}));
     EXPECT_EQ(list.currentRow(), 2);
-    EXPECT_EQ(port.countLabel, "3 files");
+    EXPECT_EQ(shown(lblCount1), "3 files");
 }
 
-TEST_F(ListCommandsTest, clearLeavesOneEmptyRow_andKeepsConvertState)
+// The convert button follows the list, whichever command changed it: available
+// exactly when the list holds at least one message.
+TEST_F(ListCommandsTest, convertFollowsTheList)
 {
-    state.setConvertEnabled(true);
-    commands.AddFileToList("/m/a.eml");
-    commands.AddFileToList("/m/b.eml");
-    commands.ClearFileList();
-    EXPECT_EQ(rows(), std::vector<std::string>{""});
+    EXPECT_FALSE(view.enabled(CmdConvert2PDF)) << "empty at start";
+    add("/m/a.eml");
+    EXPECT_TRUE(view.enabled(CmdConvert2PDF));
+    window.listCommands().ClearFileList();
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_EQ(port.countLabel, "0 files");
-    EXPECT_TRUE(port.convertEnabled);
+    EXPECT_EQ(rows(), std::vector<std::string>{""});
+    EXPECT_EQ(shown(lblCount1), "0 files");
+    EXPECT_FALSE(view.enabled(CmdConvert2PDF)) << "cleared";
+
+    // The file command's cancel empties the list: nothing left to convert.
+    add("/m/a.eml");
+    window.press(cmdAdd);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_FALSE(view.enabled(CmdConvert2PDF)) << "file command cancelled";
 }
 
 TEST_F(ListCommandsTest, clearCommand_asksFirst_andNoKeepsTheList)
 {
-    commands.cmdClear1_Click();
-    EXPECT_TRUE(port.messages.empty()) << "the empty list asks nothing";
+    window.press(cmdClear1);
+    EXPECT_TRUE(dialogs.shown.empty()) << "the empty list asks nothing";
 
-    commands.AddFileToList("/m/a.eml");
-    commands.AddFileToList("/m/b.eml");
-    port.messageAnswers = {MessageAnswer::No};
-    commands.cmdClear1_Click();
-    ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].text, "Do you want to clear all the files in the list\r\n Proceed?");
-    EXPECT_EQ(port.messages[0].style, 36);
-    EXPECT_EQ(port.messages[0].title, "Quorvex");
+    add("/m/a.eml");
+    add("/m/b.eml");
+    dialogs.messageAnswers = {MessageAnswer::No};
+    window.press(cmdClear1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Do you want to clear all the files in the list\r\n Proceed?");
+    EXPECT_EQ(dialogs.shown[0].style, 36);
+    EXPECT_EQ(dialogs.shown[0].title, "Quorvex");
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.currentRow(), 0);
 
-    port.messageAnswers = {MessageAnswer::Yes};
-    commands.cmdClear1_Click();
+    dialogs.messageAnswers = {MessageAnswer::Yes};
+    window.press(cmdClear1);
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_EQ(port.countLabel, "0 files");
+    EXPECT_EQ(shown(lblCount1), "0 files");
 }
 
 struct ResultCase {
     const char *name;
+    PathStyle style; // the case runs where this is the native style
     std::string result;
     std::vector<std::string> paths;
+    friend void PrintTo(const ResultCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class FileCommandResults : public ListCommandsTest, public testing::WithParamInterface<ResultCase> {};
+class FileCommandResults : public WindowTest, public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(FileCommandResults, listExactlyTheChosenFiles)
 {
-    commands.AddFileToList("/old/listed.eml");
-    port.openFileResults = {OpenFileResult{false, GetParam().result, 0}};
-    commands.cmdAdd_Click();
+    if (GetParam().style != kNativePathStyle)
+        GTEST_SKIP() << "a form of the other system";
+    add("/old/listed.eml");
+    dialogs.openFileResults = {OpenFileResult{false, GetParam().result, 0}};
+    window.press(cmdAdd);
 
-    ASSERT_EQ(port.openFileRequests.size(), 1u);
-    const OpenFileRequest &request = port.openFileRequests[0];
+    ASSERT_EQ(dialogs.openFileRequests.size(), 1u);
+    const OpenFileRequest &request = dialogs.openFileRequests[0];
     EXPECT_EQ(request.fileName, "");
     EXPECT_EQ(request.filter, "Outlook Express Email Messages (*.eml)|*.eml");
     EXPECT_EQ(request.flags, 0x80200u);
     EXPECT_EQ(request.maxFileSize, 1000u);
 
     EXPECT_EQ(rows(), GetParam().paths);
-    EXPECT_EQ(port.countLabel, std::to_string(GetParam().paths.size()) + " files");
-    EXPECT_TRUE(port.convertEnabled);
-    EXPECT_TRUE(port.messages.empty());
+    EXPECT_EQ(view.text(lblCount1), std::to_string(GetParam().paths.size()) + " files");
+    EXPECT_TRUE(view.enabled(CmdConvert2PDF));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FileCommandResults,
-    testing::Values(ResultCase{"singlePath", "/Mail/a.eml", {"/Mail/a.eml"}},
-                    ResultCase{"singlePathWithNul", "/Mail/a.eml\0"s, {"/Mail/a.eml"}},
-                    ResultCase{"folderAndNames", "/Mail\0a.eml\0b.eml"s, {"/Mail/a.eml", "/Mail/b.eml"}},
-                    ResultCase{"folderAndNamesWithNul", "/Mail\0a.eml\0b.eml\0"s, {"/Mail/a.eml", "/Mail/b.eml"}},
-                    ResultCase{"rootGetsDoubleSeparator", "/\0a.eml\0b.eml"s, {"//a.eml", "//b.eml"}}),
+    testing::Values(
+        ResultCase{"singlePath", PathStyle::Posix, "/Mail/a.eml", {"/Mail/a.eml"}},
+        ResultCase{"singlePathWithNul", PathStyle::Posix, "/Mail/a.eml\0"s, {"/Mail/a.eml"}},
+        ResultCase{"folderAndNames", PathStyle::Posix, "/Mail\0a.eml\0b.eml"s, {"/Mail/a.eml", "/Mail/b.eml"}},
+        ResultCase{"folderAndNamesWithNul", PathStyle::Posix, "/Mail\0a.eml\0b.eml\0"s, {"/Mail/a.eml", "/Mail/b.eml"}},
+        ResultCase{"rootGetsDoubleSeparator", PathStyle::Posix, "/\0a.eml\0b.eml"s, {"//a.eml", "//b.eml"}},
+        ResultCase{"winSinglePath", PathStyle::Windows, "C:\\Mail\\a.eml", {"C:\\Mail\\a.eml"}},
+        ResultCase{"winFolderAndNames", PathStyle::Windows,
+                   "C:\\Mail\\\xce\xb1\xce\xb2\0a.eml\0c \xc3\xa9.eml\0"s,
+                   {"C:\\Mail\\\xce\xb1\xce\xb2\\a.eml", "C:\\Mail\\\xce\xb1\xce\xb2\\c \xc3\xa9.eml"}}),
     [](const testing::TestParamInfo<ResultCase> &info) { return std::string(info.param.name); });
 
-TEST_F(ListCommandsTest, fileCommandCancel_leavesTheListEmpty_andConvertAsItWas)
+// Several files picked at a drive root: the dialog's folder piece is the root,
+// "C:\", and the files are listed as C:\a.eml, as a single file picked there is.
+// The doubled separator the POSIX root gets ("//a.eml", which the POSIX root absorbs)
+// would here send each message to Root.mbox instead of the destination's own mbox.
+TEST_F(ListCommandsTest, filesPickedAtADriveRoot_areListedWithOneSeparator)
 {
-    for (bool convertBefore : {false, true}) {
-        state.setConvertEnabled(convertBefore);
-        commands.AddFileToList("/old/listed.eml");
-        commands.cmdAdd_Click();
-        EXPECT_TRUE(list.isEmpty());
-        EXPECT_EQ(port.countLabel, "0 files");
-        EXPECT_EQ(port.convertEnabled, convertBefore);
-        EXPECT_TRUE(port.messages.empty());
-    }
+    if (kNativePathStyle != PathStyle::Windows)
+        GTEST_SKIP() << "drive roots are Windows'";
+    dialogs.openFileResults = {BuildOpenFileResult({"C:\\a.eml", "C:\\b.eml"}, 1000)};
+    window.press(cmdAdd);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"C:\\a.eml", "C:\\b.eml"}));
+    EXPECT_EQ(OutputFolderFor(rows()[0], "E:\\Out\\"), "E:\\Out\\");
+    EXPECT_EQ(MboxPathFor(OutputFolderFor(rows()[0], "E:\\Out\\")), "E:\\Out\\Out.mbox");
+}
+
+TEST_F(ListCommandsTest, fileCommandCancel_leavesTheListEmpty)
+{
+    add("/old/listed.eml");
+    window.press(cmdAdd);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(view.text(lblCount1), "0 files");
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(ListCommandsTest, fileCommandOverflow_warns_andLeavesTheListEmpty)
 {
-    commands.AddFileToList("/old/listed.eml");
-    port.openFileResults = {OpenFileResult{true, "", 7}};
-    commands.cmdAdd_Click();
-    ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].text, "Please select only 7 files at a time");
-    EXPECT_EQ(port.messages[0].style, 48);
-    EXPECT_EQ(port.messages[0].title, "Quorvex");
+    add("/old/listed.eml");
+    dialogs.openFileResults = {OpenFileResult{true, "", 7}};
+    window.press(cmdAdd);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Please select only 7 files at a time");
+    EXPECT_EQ(dialogs.shown[0].style, 48);
+    EXPECT_EQ(dialogs.shown[0].title, "Quorvex");
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_FALSE(port.convertEnabled);
+    EXPECT_EQ(view.text(lblCount1), "0 files") << "shown before the warning";
+    EXPECT_FALSE(view.enabled(CmdConvert2PDF));
 }
 
-TEST(OpenFileResultText, buildsTheDialogsFormsAndParsesBack)
-{
-    struct Case {
-        const char *name;
-        std::vector<std::string> chosen;
-        std::string text;
-    } cases[] = {
-        {"single", {"/Mail/a.eml"}, "/Mail/a.eml"},
-        {"oneFolder", {"/Mail/a.eml", "/Mail/b.eml"}, "/Mail\0a.eml\0b.eml"s},
-        {"root", {"/a.eml", "/b.eml"}, "/\0a.eml\0b.eml"s},
-        {"sharedAncestor", {"/Mail/In/a.eml", "/Mail/Out/b.eml"}, "/Mail\0In/a.eml\0Out/b.eml"s},
-    };
-    for (const Case &c : cases) {
-        const OpenFileResult result = BuildOpenFileResult(c.chosen, 1000);
-        EXPECT_FALSE(result.overflow) << c.name;
-        EXPECT_EQ(result.fileName, c.text) << c.name;
-        if (std::string(c.name) != "root") { // the root form gains the dialog's doubled separator
-            EXPECT_EQ(ParseOpenFileResult(result.fileName), c.chosen) << c.name;
-        }
-    }
-    EXPECT_TRUE(BuildOpenFileResult({}, 1000).fileName.empty());
-}
-
-TEST(OpenFileResultText, tooLongSelection_overflowsWithTheNumberThatFits)
-{
-    // "/Mail" + 10 x ("\0" + "n.eml") = 5 + 60 characters, plus the final NUL.
-    std::vector<std::string> chosen;
-    for (int i = 0; i < 10; ++i)
-        chosen.push_back("/Mail/" + std::to_string(i) + ".eml");
-    EXPECT_FALSE(BuildOpenFileResult(chosen, 66).overflow);
-    const OpenFileResult tooLong = BuildOpenFileResult(chosen, 40);
-    EXPECT_TRUE(tooLong.overflow);
-    EXPECT_EQ(tooLong.fittingFiles, 5); // 5 + 5 x 6 = 35, +1 NUL fits in 40; a sixth does not
-    EXPECT_TRUE(tooLong.fileName.empty());
-}
-
-TEST(OpenFileResultText, limitCountsCharacters_neverAsksForZeroFiles_andTakesAnyOneFile)
-{
-    // Names of 20 two-byte characters (40 bytes) under "/Mail": 5 + 21 characters a file.
-    std::string accented;
-    for (int i = 0; i < 20; ++i)
-        accented += "\u00e9";
-    std::vector<std::string> chosen;
-    for (int i = 0; i < 10; ++i)
-        chosen.push_back("/Mail/" + std::to_string(i) + accented.substr(2) + ".eml"); // 1 + 19 + 4 = 24 characters
-    const std::size_t characters = 5 + 10 * 25;
-    EXPECT_FALSE(BuildOpenFileResult(chosen, characters + 1).overflow) << "bytes were counted";
-    const OpenFileResult tooLong = BuildOpenFileResult(chosen, characters);
-    EXPECT_TRUE(tooLong.overflow);
-    EXPECT_EQ(tooLong.fittingFiles, 9);
-
-    // A folder too long for even one name with it: the warning still asks for one file.
-    const std::string longFolder = "/" + std::string(1200, 'd');
-    const OpenFileResult two = BuildOpenFileResult({longFolder + "/a.eml", longFolder + "/b.eml"}, 1000);
-    EXPECT_TRUE(two.overflow);
-    EXPECT_EQ(two.fittingFiles, 1);
-
-    // ... and that one file is taken, however long its path.
-    const OpenFileResult one = BuildOpenFileResult({longFolder + "/a.eml"}, 1000);
-    EXPECT_FALSE(one.overflow);
-    EXPECT_EQ(one.fileName, longFolder + "/a.eml");
-}
-
-class FolderCommand : public ListCommandsTest {
+class FolderCommand : public WindowTest {
 protected:
     test::TempDir dir;
     std::string root = dir / "Mail";
@@ -209,120 +161,122 @@ protected:
     {
         for (const char *name : {"a.eml", "B.EML", "x.emlx", "y.eml.txt", "notes.txt", "sub/c.Eml",
                                  "sub/deeper/d.eml", "other/e.eml"})
-            test::writeFile(root + "/" + name, "From: a@b\r\n\r\nx\r\n");
+            test::writeFile(dir / (std::string("Mail/") + name), "From: a@b\r\n\r\nx\r\n");
     }
 
-    const std::vector<std::string> expectedRows() const
+    std::string below(const std::string &relative) const { return root + test::nativePath("/" + relative); }
+
+    std::vector<std::string> expectedRows() const
     {
-        return {root + "/B.EML", root + "/a.eml", root + "/other/e.eml", root + "/sub/c.Eml",
-                root + "/sub/deeper/d.eml"};
+        return {below("B.EML"), below("a.eml"), below("other/e.eml"), below("sub/c.Eml"), below("sub/deeper/d.eml")};
     }
 };
 
 TEST_F(FolderCommand, appendsEveryEmlBelowTheFolder_rootFilesFirst)
 {
-    commands.AddFileToList("/already/listed.eml");
-    port.folderAnswers = {root};
-    commands.CmdAddFolder_Click();
+    add("/already/listed.eml");
+    dialogs.folderAnswers = {root};
+    window.press(CmdAddFolder);
 
     std::vector<std::string> expected = expectedRows();
     expected.insert(expected.begin(), "/already/listed.eml");
     EXPECT_EQ(rows(), expected);
-    EXPECT_EQ(port.countLabel, "6 files");
-    EXPECT_EQ(port.folderTitles, std::vector<std::string>{"Choose Source Folder..."});
-    ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].text, "5 Files Added to List.");
-    EXPECT_EQ(port.messages[0].style, 0);
-    EXPECT_EQ(port.busyPointer, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(port.convertEnabled);
-    EXPECT_TRUE(port.listCommandsEnabled);
+    EXPECT_EQ(view.text(lblCount1), "6 files");
+    EXPECT_EQ(dialogs.folderTitles, std::vector<std::string>{"Choose Source Folder..."});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "5 Files Added to List.");
+    EXPECT_EQ(dialogs.shown[0].style, 0);
+    EXPECT_EQ(view.busyPointer, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(view.enabled(CmdConvert2PDF));
+    EXPECT_TRUE(view.enabled(cmdAdd));
 }
 
-TEST_F(FolderCommand, convertFollowsThisRunsCountAlone)
+// A folder without messages adds nothing and takes nothing away: the messages
+// listed before can still be converted.
+TEST_F(FolderCommand, convertFollowsTheList_notThisRunsCount)
 {
     struct Case {
         const char *folder;
         const char *message;
         bool convert;
     } cases[] = {
-        {"/sub/deeper/", "1 Files Added to List.", true},
-        {"/none", "0 Files Added to List.", false},
+        {"none", "0 Files Added to List.", false},
+        {"sub/deeper", "1 Files Added to List.", true},
+        {"none", "0 Files Added to List.", true},
     };
-    test::writeFile(root + "/none/readme.txt", "x");
+    test::writeFile(dir / "Mail/none/readme.txt", "x");
     for (const Case &c : cases) {
-        port.messages.clear();
-        state.setConvertEnabled(!c.convert);
-        port.folderAnswers = {root + c.folder};
-        commands.CmdAddFolder_Click();
-        ASSERT_EQ(port.messages.size(), 1u);
-        EXPECT_EQ(port.messages[0].text, c.message);
-        EXPECT_EQ(port.convertEnabled, c.convert) << c.folder;
+        dialogs.shown.clear();
+        dialogs.folderAnswers = {below(c.folder)};
+        window.press(CmdAddFolder);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, c.message);
+        EXPECT_EQ(view.enabled(CmdConvert2PDF), c.convert) << c.folder;
     }
-    EXPECT_FALSE(list.isEmpty()) << "the list keeps its rows although convert is off";
+    EXPECT_EQ(list.rowCount(), 1);
+}
+
+// Names in any script are listed as their bytes, folders in byte order.
+TEST_F(WindowTest, folderCommand_listsNamesInAnyScript)
+{
+    test::TempDir tree;
+    const std::vector<std::string> files{
+        tree / "root.EML",
+        tree / "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1/\xe6\x97\xa5\xe6\x9c\xac.eml", // Greek, CJK
+        tree / "sub/c \xc3\xa9.eml",
+        tree / "sub/notes.txt",
+    };
+    for (const std::string &file : files)
+        test::writeFile(file, "From: a@b\r\n\r\nx\r\n");
+    dialogs.folderAnswers = {tree.path()};
+    window.press(CmdAddFolder);
+    EXPECT_EQ(rows(), (std::vector<std::string>{files[0], files[2], files[1]})) << "sub first: byte order";
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"3 Files Added to List."});
 }
 
 TEST_F(FolderCommand, cancel_changesNothing)
 {
-    commands.CmdAddFolder_Click();
+    window.press(CmdAddFolder);
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_TRUE(port.messages.empty());
-    EXPECT_TRUE(port.busyPointer.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(view.busyPointer.empty());
 }
 
 TEST_F(FolderCommand, otherListCommandsCannotRunInsideItsYields)
 {
-    port.folderAnswers = {root, root};
-    port.onYield = [&](int) {
-        EXPECT_FALSE(port.listCommandsEnabled);
-        EXPECT_FALSE(port.convertEnabled);
-        commands.cmdClear1_Click();
-        commands.cmdAdd_Click();
-        commands.CmdAddFolder_Click();
+    dialogs.folderAnswers = {root, root};
+    view.onProcessEvents = [&](int) {
+        EXPECT_FALSE(view.enabled(cmdAdd));
+        EXPECT_FALSE(view.enabled(CmdConvert2PDF));
+        window.press(cmdClear1);
+        window.press(cmdAdd);
+        window.press(CmdAddFolder);
+        window.listCommands().cmdClear1_Click(); // refused by the commands themselves too
+        window.listCommands().cmdAdd_Click();
+        window.listCommands().CmdAddFolder_Click();
     };
-    state.setConvertEnabled(false);
-    commands.CmdAddFolder_Click();
+    window.press(CmdAddFolder);
     EXPECT_EQ(rows(), expectedRows());
-    EXPECT_EQ(port.folderTitles.size(), 1u);
-    EXPECT_TRUE(port.openFileRequests.empty());
-    EXPECT_EQ(port.messages.size(), 1u);
-    EXPECT_TRUE(port.listCommandsEnabled);
-    EXPECT_TRUE(port.convertEnabled);
+    EXPECT_EQ(dialogs.folderTitles.size(), 1u);
+    EXPECT_TRUE(dialogs.openFileRequests.empty());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(view.enabled(cmdAdd));
+    EXPECT_TRUE(view.enabled(CmdConvert2PDF));
 }
 
 TEST_F(FolderCommand, userLeaving_stopsAtTheNextYield_withoutTouchingTheWindow)
 {
-    port.folderAnswers = {root};
-    port.onYield = [&](int yield) {
-        if (yield == 3)
-            state.requestStop();
+    dialogs.folderAnswers = {root};
+    view.onProcessEvents = [&](int round) {
+        if (round == 3)
+            window.Form_Unload();
     };
-    commands.CmdAddFolder_Click();
-    EXPECT_EQ(rows(), std::vector<std::string>{root + "/B.EML"});
-    EXPECT_TRUE(port.messages.empty());
-    EXPECT_EQ(port.busyPointer, std::vector<bool>{true});
-    EXPECT_FALSE(port.listCommandsEnabled);
-}
-
-TEST_F(FolderCommand, unreadableSubfolder_isReported_andAddsNothing)
-{
-    ASSERT_EQ(chmod((root + "/sub").c_str(), 0), 0);
-    const int failures = test::runAsUnprivileged([&] {
-        port.folderAnswers = {root};
-        commands.CmdAddFolder_Click();
-        int failed = 0;
-        if (!list.isEmpty())
-            failed |= 1;
-        if (port.messages.size() != 1 || port.messages[0].style != 48
-            || port.messages[0].text.find(root + "/sub/") == std::string::npos
-            || port.messages[0].text.find("Permission denied") == std::string::npos)
-            failed |= 2;
-        if (port.busyPointer != std::vector<bool>{true, false})
-            failed |= 4;
-        if (!port.listCommandsEnabled)
-            failed |= 8;
-        return failed;
-    });
-    EXPECT_EQ(failures, 0);
+    window.press(CmdAddFolder);
+    EXPECT_EQ(rows(), std::vector<std::string>{below("B.EML")});
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(view.busyPointer, std::vector<bool>{true});
+    EXPECT_FALSE(view.enabled(cmdAdd));
+    EXPECT_EQ(view.closed, 1) << "closed once the command had unwound";
 }
 
 } // namespace

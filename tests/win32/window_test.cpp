@@ -1,13 +1,15 @@
-// The Windows window, driven in this process through the Win32 API: its controls
-// read back from the real window, its keys, its commands with scripted dialogs, and
-// the system's dialogs answered from a timer. Needs a display (Xvfb under Wine).
+// The Windows window, driven in this process through the Win32 API: that it draws
+// the table of controls, routes the user's events to the window controller, talks to
+// the system's dialogs (answered from a timer), converts through the real window and
+// ends with the session. What the window does is tested once, in tests/commands,
+// which run under Wine too. Needs a display (Xvfb under Wine).
 
 #include "win32/frmstep1.h"
 #include "commands/openfileresult.h"
-#include "win32/shellopen.h"
+#include "testsupport/scripteddialogs.h"
 #include "testsupport/tempdir.h"
+#include "win32/shellopen.h"
 #include "win32/win32dialogs.h"
-#include "win32/win32windowport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,66 +26,9 @@
 
 using namespace quorvex;
 using namespace quorvex::win32;
+using enum quorvex::ControlId;
 
 namespace {
-
-// Answers the window's dialogs from queues, and records what was asked.
-class ScriptedDialogs final : public Win32Dialogs {
-public:
-    struct Shown {
-        std::string text;
-        int style;
-        std::string title;
-        HWND owner;
-    };
-    std::deque<OpenFileResult> files;
-    std::deque<std::string> folders;
-    std::deque<MessageAnswer> answers;
-    std::deque<SkipAnswer> skipChoices;
-    std::function<void(const Shown &)> onMessage;
-    std::vector<Shown> shown;
-    std::vector<OpenFileRequest> fileRequests;
-    std::vector<std::string> folderTitles;
-    std::vector<HWND> owners;
-
-    OpenFileResult chooseOpenFiles(HWND owner, const OpenFileRequest &request) override
-    {
-        owners.push_back(owner);
-        fileRequests.push_back(request);
-        return take(files, OpenFileResult{});
-    }
-    std::string chooseFolder(HWND owner, const std::string &title) override
-    {
-        owners.push_back(owner);
-        folderTitles.push_back(title);
-        return take(folders, std::string());
-    }
-    MessageAnswer message(HWND owner, const std::string &text, int style, const std::string &title) override
-    {
-        shown.push_back({text, style, title, owner});
-        if (onMessage)
-            onMessage(shown.back());
-        return take(answers, MessageStyle::buttonsOf(style) == MessageStyle::kYesNo ? MessageAnswer::No : MessageAnswer::Ok);
-    }
-
-    SkipAnswer askToSkip(HWND owner, const std::string &text, const std::string &title) override
-    {
-        shown.push_back({text, MessageStyle::kExclamation, title, owner});
-        if (onMessage)
-            onMessage(shown.back());
-        return take(skipChoices, SkipAnswer::Stop);
-    }
-
-private:
-    template <typename T> static T take(std::deque<T> &queue, T fallback)
-    {
-        if (queue.empty())
-            return fallback;
-        T next = std::move(queue.front());
-        queue.pop_front();
-        return next;
-    }
-};
 
 std::wstring textOf(HWND window)
 {
@@ -124,6 +69,11 @@ int rowCount(HWND list)
     return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
 }
 
+COLORREF colourRef(const Rgb &rgb)
+{
+    return RGB(rgb.red, rgb.green, rgb.blue);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -138,7 +88,7 @@ protected:
         ASSERT_TRUE(m_window->create(::GetModuleHandleW(nullptr))) << "no window: is DISPLAY set?";
         m_window->show();
         ::SetForegroundWindow(m_window->hwnd());
-        ::SetFocus(m_window->cmdAdd);
+        ::SetFocus(c(cmdAdd));
         pump();
     }
 
@@ -148,6 +98,8 @@ protected:
         pump();
         setShellExecutor({});
     }
+
+    HWND c(ControlId id) const { return m_window->control(id); }
 
     // Handles the queued messages as the window's loop does; notes a quit request.
     void pump()
@@ -182,101 +134,122 @@ protected:
         pump();
     }
 
-    ScriptedDialogs m_dialogs;
+    // Lists a file, so that the convert button is available.
+    void listOne() { m_window->controller().listCommands().AddFileToList("C:\\Mail\\a.eml"); }
+
+    test::ScriptedDialogs m_dialogs;
     std::unique_ptr<frmStep1> m_window;
     bool m_quitPosted = false;
 };
 
-constexpr int px(int twips) { return twips / 15; }
+// --- The controls as the window draws them ------------------------------------
 
-// --- The controls as the window shows them ---------------------------------------
+std::wstring classFor(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Button: return L"Button";
+    case ControlKind::Label:
+    case ControlKind::Image:
+    case ControlKind::Shape: return L"Static";
+    case ControlKind::Grid: return L"SysListView32";
+    case ControlKind::ProgressBar: return L"msctls_progress32";
+    case ControlKind::Container: return frmStep1::kContainerClass;
+    }
+    return {};
+}
 
-struct ControlRow {
-    const char *name;
-    HWND frmStep1::*control;
-    const wchar_t *windowClass;
-    const wchar_t *text;
-    int left, top, width, height; // twips, from the parent's top-left corner
-    bool inPicture3;
-    DWORD stylesSet;   // all of these
-    DWORD stylesClear; // none of these
-    bool enabled;
-};
-
-constexpr DWORD kButton = WS_TABSTOP;
-constexpr DWORD kNotButton = BS_DEFPUSHBUTTON | BS_TYPEMASK;
-constexpr DWORD kLabel = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-
-const ControlRow kControls[] = {
-    {"ProgressBar1", &frmStep1::ProgressBar1, L"msctls_progress32", L"", 240, 4200, 7695, 255, false, 0,
-     WS_TABSTOP | PBS_VERTICAL, true},
-    {"Picture3", &frmStep1::Picture3, L"Quorvex.PictureBox", L"", 240, 5520, 7695, 495, false, 0, WS_TABSTOP, true},
-    {"CmdHelp", &frmStep1::CmdHelp, L"Button", L"&Help Manual", 0, 0, 1695, 375, true, kButton, kNotButton, true},
-    {"cmdEnd", &frmStep1::cmdEnd, L"Button", L"E&xit", 6360, 0, 1335, 375, true, kButton, kNotButton, true},
-    {"CmdConvert2PDF", &frmStep1::CmdConvert2PDF, L"Button", L"Convert &Messages to Mac Mail", 2760, 4680, 2655, 435,
-     false, kButton, kNotButton, false},
-    {"CmdAddFolder", &frmStep1::CmdAddFolder, L"Button", L"Add Folder having EML File(s)...", 2400, 960, 2775, 375,
-     false, kButton, kNotButton, true},
-    {"cmdClear1", &frmStep1::cmdClear1, L"Button", L"Clear File(s)...", 6240, 960, 1695, 375, false, kButton,
-     kNotButton, true},
-    {"cmdAdd", &frmStep1::cmdAdd, L"Button", L"Add EML File(s)...", 240, 960, 1815, 375, false, kButton, kNotButton,
-     true},
-    {"grdFiles1", &frmStep1::grdFiles1, L"SysListView32", L"", 240, 1800, 7695, 1575, false,
-     WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, 0, true},
-    {"Image1", &frmStep1::Image1, L"Static", L"", 240, 3800, 330, 330, false, SS_OWNERDRAW, WS_TABSTOP, true},
-    {"LblProgessCurrent", &frmStep1::LblProgessCurrent, L"Static", L"Message 0 (of 0)", 720, 3840, 6255, 255, false,
-     kLabel, WS_TABSTOP | WS_BORDER, true},
-    {"Label4", &frmStep1::Label4, L"Static", L"Converting Messages...", 240, 3480, 2535, 255, false, kLabel,
-     WS_TABSTOP | WS_BORDER, true},
-    {"lblCopyright", &frmStep1::lblCopyright, L"Static", L"Copyright \u00a9 2026 The Quorvex developers", 240, 480,
-     6135, 255, false, kLabel, WS_TABSTOP | WS_BORDER, true},
-    {"lblTitle", &frmStep1::lblTitle, L"Static", L"Quorvex", 240, 120, 7695, 375, false, kLabel,
-     WS_TABSTOP | WS_BORDER, true},
-    {"Shape1", &frmStep1::Shape1, L"Static", L"", 0, 5400, 8415, 855, false, SS_OWNERDRAW, WS_TABSTOP, true},
-    {"lblCount1", &frmStep1::lblCount1, L"Static", L"0 files", 270, 1560, 7695, 255, false, kLabel,
-     WS_TABSTOP | WS_BORDER, true},
-    {"Shape2", &frmStep1::Shape2, L"Static", L"", -120, 0, 8415, 855, false, SS_OWNERDRAW, WS_TABSTOP, true},
-};
-
-TEST_F(WindowTest, controlsReadBackAsLaidOut)
+// Each control of the table: class, parent, place and size, caption, enabled state,
+// style, font, and above every later control it overlaps.
+TEST_F(WindowTest, drawsTheTable)
 {
     const HWND window = m_window->hwnd();
-    for (const ControlRow &row : kControls) {
-        SCOPED_TRACE(row.name);
-        const HWND control = m_window.get()->*row.control;
+    for (const ControlSpec &spec : WindowControls()) {
+        SCOPED_TRACE(spec.name);
+        const HWND control = c(spec.id);
         ASSERT_TRUE(::IsWindow(control));
-        EXPECT_EQ(::GetParent(control), row.inPicture3 ? m_window->Picture3 : window);
-        EXPECT_EQ(classOf(control), row.windowClass);
-        EXPECT_EQ(textOf(control), row.text);
+        EXPECT_EQ(::GetParent(control), spec.parent ? c(*spec.parent) : window);
+        EXPECT_EQ(::GetDlgCtrlID(control), frmStep1::identifierOf(spec.id));
+        EXPECT_EQ(classOf(control), classFor(spec.kind));
+        EXPECT_EQ(textOf(control), Wide(spec.caption));
         const RECT rect = rectInParent(control);
-        EXPECT_EQ(rect.left, px(row.left));
-        EXPECT_EQ(rect.top, px(row.top));
-        EXPECT_EQ(rect.right - rect.left, px(row.width));
-        EXPECT_EQ(rect.bottom - rect.top, px(row.height));
+        const PixelRect expected = ToPixels(spec.rect);
+        EXPECT_EQ(rect.left, expected.left);
+        EXPECT_EQ(rect.top, expected.top);
+        EXPECT_EQ(rect.right - rect.left, expected.width);
+        EXPECT_EQ(rect.bottom - rect.top, expected.height);
         const DWORD style = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
-        EXPECT_EQ(style & row.stylesSet, row.stylesSet);
-        if (row.stylesClear == kNotButton)
-            EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "a push button, not the default";
-        else
-            EXPECT_EQ(style & row.stylesClear, 0u);
         EXPECT_TRUE(style & WS_VISIBLE);
-        EXPECT_EQ(::IsWindowEnabled(control) != FALSE, row.enabled);
+        EXPECT_EQ(::IsWindowEnabled(control) != FALSE, spec.enabledAtStart);
+        const bool takesFocus = spec.kind == ControlKind::Button || spec.kind == ControlKind::Grid;
+        EXPECT_EQ((style & WS_TABSTOP) != 0, takesFocus);
+        switch (spec.kind) {
+        case ControlKind::Button:
+            EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "a push button, not the default";
+            break;
+        case ControlKind::Label:
+            EXPECT_EQ(style & (SS_LEFTNOWORDWRAP | SS_NOPREFIX), static_cast<DWORD>(SS_LEFTNOWORDWRAP | SS_NOPREFIX));
+            EXPECT_EQ(style & WS_BORDER, 0u);
+            break;
+        case ControlKind::Image:
+        case ControlKind::Shape: EXPECT_EQ(style & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW)); break;
+        case ControlKind::Grid:
+            EXPECT_EQ(style & (LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL),
+                      static_cast<DWORD>(LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL));
+            break;
+        case ControlKind::ProgressBar: EXPECT_EQ(style & PBS_VERTICAL, 0u); break;
+        case ControlKind::Container: break;
+        }
+        if (spec.kind == ControlKind::Button || spec.kind == ControlKind::Label || spec.kind == ControlKind::Grid) {
+            // Tahoma, western; at 96 dpi 8.25 pt is 11 pixels and 14.25 pt 19.
+            LOGFONTW font{};
+            ASSERT_NE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+            EXPECT_EQ(font.lfFaceName, Wide(kFontFace));
+            EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+            EXPECT_EQ(font.lfHeight, -::MulDiv(spec.font.hundredthsOfPoint, 96, 7200));
+            EXPECT_EQ(font.lfWeight, spec.font.bold ? FW_BOLD : FW_NORMAL);
+        }
+        if (spec.kind == ControlKind::Label) {
+            // The label's colours, as the window answers for them.
+            const HDC memory = ::CreateCompatibleDC(nullptr);
+            const auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(
+                window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(control)));
+            LOGBRUSH fill{};
+            ::GetObjectW(brush, sizeof fill, &fill);
+            EXPECT_EQ(fill.lbColor, spec.colours.background ? colourRef(*spec.colours.background) : ::GetSysColor(COLOR_BTNFACE));
+            EXPECT_EQ(::GetTextColor(memory), spec.colours.text ? colourRef(*spec.colours.text) : ::GetSysColor(COLOR_WINDOWTEXT));
+            ::DeleteDC(memory);
+        }
+        // Stacking: above every later sibling it overlaps.
+        bool later = false;
+        for (const ControlSpec &other : WindowControls()) {
+            if (other.id == spec.id) {
+                later = true;
+                continue;
+            }
+            RECT a = rectInParent(control), b = rectInParent(c(other.id)), overlap{};
+            if (::GetParent(c(other.id)) != ::GetParent(control) || !::IntersectRect(&overlap, &a, &b))
+                continue;
+            bool drawnAbove = false;
+            for (HWND sibling = ::GetWindow(control, GW_HWNDNEXT); sibling; sibling = ::GetWindow(sibling, GW_HWNDNEXT))
+                drawnAbove = drawnAbove || sibling == c(other.id);
+            EXPECT_EQ(drawnAbove, later) << "against " << other.name;
+        }
     }
 }
 
-TEST_F(WindowTest, windowFrameFontsAndInitialState)
+TEST_F(WindowTest, windowFrameAndInitialState)
 {
     const HWND window = m_window->hwnd();
-    EXPECT_EQ(textOf(window), L"Quorvex");
+    EXPECT_EQ(textOf(window), Wide(kWindowCaption));
     RECT client{};
     ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 543);
-    EXPECT_EQ(client.bottom, 401);
+    EXPECT_EQ(client.right, ToPixels(kClientArea).width);
+    EXPECT_EQ(client.bottom, ToPixels(kClientArea).height);
     const LONG style = ::GetWindowLongW(window, GWL_STYLE);
-    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, kWindowHasMinimiseButton);
     EXPECT_TRUE(style & WS_SYSMENU);
-    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
-    EXPECT_FALSE(style & WS_THICKFRAME) << "a fixed frame";
+    EXPECT_EQ((style & WS_MAXIMIZEBOX) != 0, kWindowHasMaximiseButton);
+    EXPECT_EQ((style & WS_THICKFRAME) != 0, kWindowIsResizable) << "a fixed frame";
     EXPECT_EQ(::GetMenu(window), nullptr);
     EXPECT_NE(::SendMessageW(window, WM_GETICON, ICON_BIG, 0) | ::GetClassLongPtrW(window, GCLP_HICON), 0u);
 
@@ -287,39 +260,14 @@ TEST_F(WindowTest, windowFrameFontsAndInitialState)
     EXPECT_LE(std::abs((frame.left + frame.right) - (work.left + work.right)), 1);
     EXPECT_LE(std::abs((frame.top + frame.bottom) - (work.top + work.bottom)), 1);
 
-    // Tahoma 8.25 pt everywhere, the title 14.25 pt bold (at 96 dpi: 11 and 19 pixels).
-    for (const HWND control : {m_window->cmdAdd, m_window->lblCount1, m_window->grdFiles1, m_window->cmdEnd,
-                               m_window->lblTitle}) {
-        LOGFONTW font{};
-        ASSERT_NE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
-        EXPECT_STREQ(font.lfFaceName, L"Tahoma");
-        EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
-        const bool title = control == m_window->lblTitle;
-        EXPECT_EQ(font.lfHeight, title ? -19 : -11);
-        EXPECT_EQ(font.lfWeight, title ? FW_BOLD : FW_NORMAL);
-    }
-
     // The grid: one empty row, one column wider than the grid; the bar empty, 0 to 100.
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 1);
-    EXPECT_EQ(rowText(m_window->grdFiles1, 0), L"");
-    EXPECT_EQ(::SendMessageW(m_window->grdFiles1, LVM_GETCOLUMNWIDTH, 0, 0), 667) << "10000 twips";
-    EXPECT_EQ(::SendMessageW(m_window->ProgressBar1, PBM_GETRANGE, TRUE, 0), 0);
-    EXPECT_EQ(::SendMessageW(m_window->ProgressBar1, PBM_GETRANGE, FALSE, 0), 100);
-    EXPECT_EQ(::SendMessageW(m_window->ProgressBar1, PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(::GetFocus(), m_window->cmdAdd);
-
-    // Both header labels lie above the navy band, the container above the footer band.
-    auto depth = [&](HWND control) {
-        int at = 0;
-        for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT), ++at) {
-            if (child == control)
-                return at;
-        }
-        return -1;
-    };
-    EXPECT_LT(depth(m_window->lblTitle), depth(m_window->Shape2));
-    EXPECT_LT(depth(m_window->lblCopyright), depth(m_window->Shape2));
-    EXPECT_LT(depth(m_window->Picture3), depth(m_window->Shape1));
+    EXPECT_EQ(rowCount(c(grdFiles1)), 1);
+    EXPECT_EQ(rowText(c(grdFiles1), 0), L"");
+    EXPECT_EQ(::SendMessageW(c(grdFiles1), LVM_GETCOLUMNWIDTH, 0, 0), TwipsToPixels(kColumnWidthTwips));
+    EXPECT_EQ(::SendMessageW(c(ProgressBar1), PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(::SendMessageW(c(ProgressBar1), PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(::SendMessageW(c(ProgressBar1), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(::GetFocus(), c(cmdAdd));
 }
 
 TEST_F(WindowTest, colours_bandsLabelsCellsAndTick)
@@ -340,7 +288,7 @@ TEST_F(WindowTest, colours_bandsLabelsCellsAndTick)
         {"footer band", 538, 395, RGB(255, 255, 255)},
         {"footer band's silver top line", 300, 360, RGB(192, 192, 192)},
         {"container between Help and Exit", 250, 380, RGB(255, 255, 255)},
-        {"empty cell of row 0", 400, 124, RGB(255, 255, 191)},
+        {"empty cell of row 0, the current one", 400, 124, colourRef(*Control(grdFiles1).colours.selectedCell)},
         {"below the last row", 400, 200, RGB(255, 255, 255)},
         {"window background", 400, 240, ::GetSysColor(COLOR_BTNFACE)},
     };
@@ -350,60 +298,78 @@ TEST_F(WindowTest, colours_bandsLabelsCellsAndTick)
     const COLORREF tick = ::GetPixel(dc, 16 + 11, 253 + 13);
     EXPECT_GT(GetGValue(tick), GetRValue(tick) + 40) << std::hex << tick;
     ::ReleaseDC(window, dc);
-
-    // The header labels: white on navy.
-    const HDC memory = ::CreateCompatibleDC(nullptr);
-    for (const HWND label : {m_window->lblTitle, m_window->lblCopyright}) {
-        const auto brush = reinterpret_cast<HBRUSH>(
-            ::SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(label)));
-        LOGBRUSH fill{};
-        ::GetObjectW(brush, sizeof fill, &fill);
-        EXPECT_EQ(fill.lbColor, RGB(0, 0, 128));
-        EXPECT_EQ(::GetTextColor(memory), RGB(255, 255, 255));
-    }
-    ::SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(memory),
-                   reinterpret_cast<LPARAM>(m_window->LblProgessCurrent));
-    EXPECT_EQ(::GetTextColor(memory), RGB(0, 0, 0));
-    ::DeleteDC(memory);
 }
 
-TEST_F(WindowTest, selectedCellIsLightGrey)
+// The selected cell light grey, the others light yellow, with grid lines between
+// the cells and none below the last row.
+TEST_F(WindowTest, gridCells_selectedGreyAndLinedOff)
 {
-    m_dialogs.files.push_back({false, std::string("C:\\Mail\0a.eml\0b.eml\0", 20), 0});
-    click(m_window->cmdAdd);
-    ListView_SetItemState(m_window->grdFiles1, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ::SetFocus(m_window->cmdEnd);
+    m_window->controller().listCommands().AddFileToList("C:\\Mail\\a.eml");
+    m_window->controller().listCommands().AddFileToList("C:\\Mail\\b.eml");
+    m_window->controller().flush();
+    const HWND grid = c(grdFiles1);
+    ListView_SetItemState(grid, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ::SetFocus(c(cmdEnd));
     ::RedrawWindow(m_window->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pump();
-    const HDC dc = ::GetDC(m_window->grdFiles1);
+    const HDC dc = ::GetDC(grid);
     RECT first{LVIR_BOUNDS, 0, 0, 0}, second{LVIR_BOUNDS, 0, 0, 0};
-    ::SendMessageW(m_window->grdFiles1, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-    ::SendMessageW(m_window->grdFiles1, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
-    EXPECT_EQ(::GetPixel(dc, 400, (first.top + first.bottom) / 2), RGB(224, 224, 224));
-    EXPECT_EQ(::GetPixel(dc, 400, (second.top + second.bottom) / 2), RGB(255, 255, 191));
-    ::ReleaseDC(m_window->grdFiles1, dc);
+    ::SendMessageW(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    ::SendMessageW(grid, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    const ControlSpec &spec = Control(grdFiles1);
+    EXPECT_EQ(::GetPixel(dc, 400, (first.top + first.bottom) / 2), colourRef(*spec.colours.selectedCell));
+    EXPECT_EQ(::GetPixel(dc, 400, (second.top + second.bottom) / 2), colourRef(*spec.colours.cell));
+    ASSERT_TRUE(spec.gridLines);
+    for (const RECT &cell : {first, second})
+        EXPECT_NE(::GetPixel(dc, 400, cell.bottom - 1), colourRef(*spec.colours.cell)) << "no grid line under a row";
+    EXPECT_EQ(::GetPixel(dc, 400, second.bottom + (second.bottom - second.top)), colourRef(*spec.colours.background))
+        << "a line below the last row";
+    ::ReleaseDC(grid, dc);
 }
 
-// --- Keys ------------------------------------------------------------------------
+// --- Keys and buttons, routed to the controller ----------------------------------
 
-TEST_F(WindowTest, tabVisitsTheButtonsAndTheGridInTheirOrder_skippingDisabledConvert)
+TEST_F(WindowTest, tabFollowsTheTable_skippingDisabledConvert)
 {
-    const std::vector<HWND> withoutConvert{m_window->cmdClear1, m_window->CmdAddFolder, m_window->grdFiles1,
-                                           m_window->cmdEnd,    m_window->CmdHelp,      m_window->cmdAdd};
-    ASSERT_EQ(::GetFocus(), m_window->cmdAdd);
-    for (const HWND expected : withoutConvert) {
+    auto cycleFrom = [&](bool withConvert) {
+        std::vector<HWND> order;
+        for (const ControlId id : FocusCycle()) {
+            if (id != CmdConvert2PDF || withConvert)
+                order.push_back(c(id));
+        }
+        std::rotate(order.begin(), order.begin() + 1, order.end()); // from cmdAdd round to cmdAdd
+        return order;
+    };
+    ASSERT_EQ(::GetFocus(), c(cmdAdd));
+    for (const HWND expected : cycleFrom(false)) {
         press(VK_TAB);
         EXPECT_EQ(::GetFocus(), expected) << "after Tab: " << ::GetDlgCtrlID(::GetFocus());
     }
+    listOne();
+    for (const HWND expected : cycleFrom(true)) {
+        press(VK_TAB);
+        EXPECT_EQ(::GetFocus(), expected) << "after Tab: " << ::GetDlgCtrlID(::GetFocus());
+    }
+}
 
-    m_window->commandState().setConvertEnabled(true);
-    const std::vector<HWND> withConvert{m_window->cmdClear1, m_window->CmdAddFolder, m_window->grdFiles1,
-                                        m_window->CmdConvert2PDF, m_window->cmdEnd, m_window->CmdHelp,
-                                        m_window->cmdAdd};
-    for (const HWND expected : withConvert) {
-        press(VK_TAB);
-        EXPECT_EQ(::GetFocus(), expected) << "after Tab: " << ::GetDlgCtrlID(::GetFocus());
+TEST_F(WindowTest, buttonsReachTheirCommands)
+{
+    listOne();
+    struct Case {
+        ControlId button;
+        std::function<bool()> ran;
+    } cases[] = {
+        {cmdAdd, [&] { return m_dialogs.openFileRequests.size() == 1; }},
+        {CmdAddFolder, [&] { return m_dialogs.folderTitles == std::vector<std::string>{"Choose Source Folder..."}; }},
+        {CmdHelp, [&] { return m_dialogs.helpOpened == 1; }},
+        {cmdEnd, [&] { return m_dialogs.texts() == std::vector<std::string>{"Are you sure you want to exit now?"}; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Control(c.button).name);
+        click(this->c(c.button));
+        EXPECT_TRUE(c.ran());
     }
+    EXPECT_EQ(::GetFocus(), c(cmdEnd)) << "the focus is back on the button that started the command";
 }
 
 TEST_F(WindowTest, accessKeys_altMDeafWhileConvertIsDisabled)
@@ -412,203 +378,74 @@ TEST_F(WindowTest, accessKeys_altMDeafWhileConvertIsDisabled)
     EXPECT_TRUE(m_dialogs.folderTitles.empty()) << "the convert command ran while disabled";
     EXPECT_TRUE(m_dialogs.shown.empty());
 
-    m_window->commandState().setConvertEnabled(true);
+    listOne();
     altKey(L'm');
-    EXPECT_EQ(m_dialogs.shown.size() + m_dialogs.folderTitles.size(), 1u) << "Alt+M ran nothing once enabled";
+    EXPECT_EQ(m_dialogs.folderTitles, std::vector<std::string>{"Choose Folder to Save..."}) << "Alt+M ran nothing";
 
-    m_dialogs.shown.clear();
     altKey(L'x');
-    ASSERT_EQ(m_dialogs.shown.size(), 1u);
-    EXPECT_EQ(m_dialogs.shown[0].text, "Are you sure you want to exit now?");
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{"Are you sure you want to exit now?"});
 
-    std::vector<std::wstring> opened;
-    setShellExecutor([&](const std::wstring &, const std::wstring &file, int) { opened.push_back(file); });
     altKey(L'h');
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(m_dialogs.helpOpened, 1);
 }
 
-TEST_F(WindowTest, enterAndEscapeWithNoButtonFocused_runNothing)
+TEST_F(WindowTest, enterPressesTheFocusedButtonOnce_enterAndEscapeElsewhereRunNothing)
 {
-    m_window->commandState().setConvertEnabled(true);
-    for (const HWND focus : {m_window->grdFiles1, m_window->hwnd()}) {
+    listOne();
+    for (const HWND focus : {c(grdFiles1), m_window->hwnd()}) {
         ::SetFocus(focus);
         press(VK_RETURN);
         press(VK_ESCAPE);
     }
     EXPECT_TRUE(m_dialogs.shown.empty());
     EXPECT_TRUE(m_dialogs.folderTitles.empty());
-    EXPECT_TRUE(m_dialogs.fileRequests.empty());
+    EXPECT_TRUE(m_dialogs.openFileRequests.empty());
     EXPECT_TRUE(::IsWindowVisible(m_window->hwnd()));
 
-    // Enter presses the button that has the focus, as in any dialog.
-    ::SetFocus(m_window->CmdAddFolder);
+    // Enter presses the button that has the focus, as in any dialog; a held key once.
+    ::SetFocus(c(CmdAddFolder));
     press(VK_RETURN);
     EXPECT_EQ(m_dialogs.folderTitles, std::vector<std::string>{"Choose Source Folder..."});
+    key(WM_KEYDOWN, VK_RETURN);
+    key(WM_KEYDOWN, VK_RETURN, 1 << 30); // the key's repeat
+    key(WM_KEYUP, VK_RETURN, 0xC0000001);
+    EXPECT_EQ(m_dialogs.folderTitles.size(), 2u);
 }
 
-// --- Exit, the close box, Help --------------------------------------------------
-
-TEST_F(WindowTest, exitNo_keepsEverything_exitYes_closesAndEndsTheLoop)
+TEST_F(WindowTest, exitYes_andTheCloseBox_closeTheWindowAndEndTheLoop)
 {
-    m_dialogs.files.push_back({false, "C:\\Mail\\a.eml", 0});
-    click(m_window->cmdAdd);
-    m_dialogs.answers.push_back(MessageAnswer::No);
-    click(m_window->cmdEnd);
-    ASSERT_EQ(m_dialogs.shown.size(), 1u);
-    EXPECT_EQ(m_dialogs.shown[0].text, "Are you sure you want to exit now?");
-    EXPECT_EQ(m_dialogs.shown[0].style, 36);
-    EXPECT_EQ(m_dialogs.shown[0].title, "Quorvex");
-    EXPECT_EQ(m_dialogs.shown[0].owner, m_window->hwnd());
-    EXPECT_TRUE(::IsWindowVisible(m_window->hwnd()));
-    EXPECT_EQ(rowText(m_window->grdFiles1, 0), L"C:\\Mail\\a.eml");
-    EXPECT_EQ(textOf(m_window->lblCount1), L"1 files");
-    EXPECT_FALSE(m_quitPosted);
-
-    m_dialogs.answers.push_back(MessageAnswer::Yes);
+    m_dialogs.messageAnswers.push_back(MessageAnswer::Yes);
     const HWND window = m_window->hwnd();
-    click(m_window->cmdEnd);
+    click(c(cmdEnd));
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_TRUE(m_window->closed());
     EXPECT_TRUE(m_quitPosted);
-}
 
-TEST_F(WindowTest, closeBox_closesWithoutAsking)
-{
-    const HWND window = m_window->hwnd();
-    ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    WindowTest::TearDown();
+    m_quitPosted = false;
+    WindowTest::SetUp();
+    const HWND second = m_window->hwnd();
+    ::SendMessageW(second, WM_SYSCOMMAND, SC_CLOSE, 0);
     pump();
-    EXPECT_TRUE(m_dialogs.shown.empty());
-    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(m_dialogs.texts().size() == 1u) << "the close box asks nothing";
+    EXPECT_FALSE(::IsWindow(second));
     EXPECT_TRUE(m_quitPosted);
 }
 
-TEST_F(WindowTest, help_opensTheManualBesideTheProgram_andAnEmptyTargetCallsNothing)
+TEST_F(WindowTest, aRowPickedInTheGrid_isTheListsCurrentRow)
 {
-    struct Call {
-        std::wstring operation, file;
-        int show;
-    };
-    std::vector<Call> calls;
-    setShellExecutor([&](const std::wstring &operation, const std::wstring &file, int show) {
-        calls.push_back({operation, file, show});
-    });
-    ShellOpen("");
-    EXPECT_TRUE(calls.empty());
-
-    click(m_window->CmdHelp);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].operation, L"open");
-    EXPECT_EQ(calls[0].file, Wide(programFolder()) + L"\\help\\index.html");
-    EXPECT_EQ(calls[0].show, SW_SHOWNORMAL);
-    EXPECT_TRUE(m_dialogs.shown.empty()) << "Help shows nothing of its own";
-}
-
-TEST_F(WindowTest, help_withNoProgramForTheTarget_staysSilent)
-{
-    // The real shell, with a target no program opens (a real document would start a
-    // browser on this machine).
-    ShellOpen("C:\\no such folder\\nothing.quorvex-unknown");
+    for (const char *path : {"C:\\a.eml", "C:\\b.eml", "C:\\c.eml"})
+        m_window->controller().listCommands().AddFileToList(path);
+    m_window->controller().flush();
+    ListView_SetItemState(c(grdFiles1), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     pump();
-    EXPECT_TRUE(m_dialogs.shown.empty());
-    EXPECT_TRUE(::IsWindowVisible(m_window->hwnd()));
+    EXPECT_EQ(m_window->sourceList().currentRow(), 1);
+    EXPECT_EQ(rowText(c(grdFiles1), 2), L"C:\\c.eml");
+    EXPECT_EQ(textOf(c(lblCount1)), L"3 files");
 }
 
-// --- The commands with scripted dialogs ----------------------------------------
-
-TEST_F(WindowTest, addFiles_listsTheChosenFiles_andEnablesConvert)
-{
-    const std::string result = std::string("C:\\Mail\\\xce\xb1\xce\xb2") + '\0' + "a.eml" + '\0' + "c \xc3\xa9.eml" + '\0';
-    m_dialogs.files.push_back({false, result, 0});
-    click(m_window->cmdAdd);
-    ASSERT_EQ(m_dialogs.fileRequests.size(), 1u);
-    EXPECT_EQ(m_dialogs.fileRequests[0].filter, "Outlook Express Email Messages (*.eml)|*.eml");
-    EXPECT_EQ(m_dialogs.fileRequests[0].flags, 0x80200u);
-    EXPECT_EQ(m_dialogs.fileRequests[0].maxFileSize, 1000u);
-    EXPECT_EQ(m_dialogs.owners[0], m_window->hwnd());
-    ASSERT_EQ(rowCount(m_window->grdFiles1), 2);
-    EXPECT_EQ(rowText(m_window->grdFiles1, 0), L"C:\\Mail\\\u03b1\u03b2\\a.eml");
-    EXPECT_EQ(rowText(m_window->grdFiles1, 1), L"C:\\Mail\\\u03b1\u03b2\\c \u00e9.eml");
-    EXPECT_EQ(textOf(m_window->lblCount1), L"2 files");
-    EXPECT_TRUE(::IsWindowEnabled(m_window->CmdConvert2PDF));
-
-    // Cancel empties the list and leaves convert as it was.
-    click(m_window->cmdAdd);
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 1);
-    EXPECT_EQ(rowText(m_window->grdFiles1, 0), L"");
-    EXPECT_EQ(textOf(m_window->lblCount1), L"0 files");
-    EXPECT_TRUE(::IsWindowEnabled(m_window->CmdConvert2PDF));
-}
-
-TEST_F(WindowTest, addFilesOverflow_warnsWithTheCount_andLeavesTheListEmpty)
-{
-    m_dialogs.files.push_back({false, "C:\\Mail\\a.eml", 0});
-    click(m_window->cmdAdd);
-    m_dialogs.files.push_back({true, "", 37});
-    click(m_window->cmdAdd);
-    ASSERT_EQ(m_dialogs.shown.size(), 1u);
-    EXPECT_EQ(m_dialogs.shown[0].text, "Please select only 37 files at a time");
-    EXPECT_EQ(m_dialogs.shown[0].style, 48);
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 1);
-    EXPECT_EQ(textOf(m_window->lblCount1), L"0 files");
-}
-
-TEST_F(WindowTest, clear_asksFirst_noKeeps_yesEmpties)
-{
-    click(m_window->cmdClear1);
-    EXPECT_TRUE(m_dialogs.shown.empty()) << "nothing to clear, nothing asked";
-
-    m_dialogs.files.push_back({false, std::string("C:\\M\0a.eml\0b.eml\0", 17), 0});
-    click(m_window->cmdAdd);
-    m_dialogs.answers = {MessageAnswer::No, MessageAnswer::Yes};
-    click(m_window->cmdClear1);
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 2);
-    click(m_window->cmdClear1);
-    ASSERT_EQ(m_dialogs.shown.size(), 2u);
-    EXPECT_EQ(m_dialogs.shown[1].text, "Do you want to clear all the files in the list\r\n Proceed?");
-    EXPECT_EQ(m_dialogs.shown[1].style, 36);
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 1);
-    EXPECT_EQ(rowText(m_window->grdFiles1, 0), L"");
-    EXPECT_EQ(textOf(m_window->lblCount1), L"0 files");
-    EXPECT_TRUE(::IsWindowEnabled(m_window->CmdConvert2PDF)) << "clearing keeps the convert button";
-}
-
-TEST_F(WindowTest, addFolder_listsEveryEmlBelowIt_inAnyScript)
-{
-    test::TempDir tree;
-    const std::vector<std::string> files{
-        tree / "root.EML",
-        tree / "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1\\\xe6\x97\xa5\xe6\x9c\xac.eml", // Greek, CJK
-        tree / "sub\\c \xc3\xa9.eml",
-        tree / "sub\\notes.txt",
-    };
-    for (const std::string &file : files)
-        test::writeFile(file, "From: a@b\r\n\r\nx\r\n");
-    m_dialogs.folders.push_back(tree.path());
-    click(m_window->CmdAddFolder);
-
-    EXPECT_EQ(m_dialogs.folderTitles, std::vector<std::string>{"Choose Source Folder..."});
-    ASSERT_EQ(rowCount(m_window->grdFiles1), 3);
-    EXPECT_EQ(rowText(m_window->grdFiles1, 0), Wide(files[0]));
-    EXPECT_EQ(rowText(m_window->grdFiles1, 1), Wide(files[2])) << "folders in byte order: sub first";
-    EXPECT_EQ(rowText(m_window->grdFiles1, 2), Wide(files[1]));
-    EXPECT_EQ(textOf(m_window->lblCount1), L"3 files");
-    ASSERT_EQ(m_dialogs.shown.size(), 1u);
-    EXPECT_EQ(m_dialogs.shown[0].text, "3 Files Added to List.");
-    EXPECT_EQ(m_dialogs.shown[0].style, 0);
-    EXPECT_TRUE(::IsWindowEnabled(m_window->CmdConvert2PDF));
-    EXPECT_FALSE(m_window->port().busyPointer());
-    for (const HWND button : {m_window->cmdAdd, m_window->CmdAddFolder, m_window->cmdClear1})
-        EXPECT_TRUE(::IsWindowEnabled(button));
-
-    // A folder without messages: 0 added, convert disabled though the list is not empty.
-    test::TempDir empty;
-    m_dialogs.folders.push_back(empty.path());
-    click(m_window->CmdAddFolder);
-    EXPECT_EQ(m_dialogs.shown.back().text, "0 Files Added to List.");
-    EXPECT_FALSE(::IsWindowEnabled(m_window->CmdConvert2PDF));
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 3);
-}
-
+// The controller keeps the focus where the keys can reach it: a button disabled while
+// its command yields gives the focus to the window, and gets it back afterwards.
 class FolderScanTest : public WindowTest {
 protected:
     void SetUp() override
@@ -616,13 +453,12 @@ protected:
         WindowTest::SetUp();
         for (int i = 0; i < 3; ++i)
             test::writeFile(m_tree / ("m" + std::to_string(i) + ".eml"), "x");
-        m_dialogs.folders.push_back(m_tree.path());
+        m_dialogs.folderAnswers.push_back(m_tree.path());
         // Exit is pressed while the scan yields: the click waits in the queue.
-        ::PostMessageW(m_window->hwnd(), WM_COMMAND, MAKEWPARAM(frmStep1::kCmdEnd, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(m_window->cmdEnd));
-        m_dialogs.onMessage = [this](const ScriptedDialogs::Shown &shown) {
-            m_seen.push_back({shown.text, ::IsWindowEnabled(m_window->CmdAddFolder) != FALSE,
-                              m_window->port().busyPointer()});
+        ::PostMessageW(m_window->hwnd(), WM_COMMAND, MAKEWPARAM(frmStep1::identifierOf(cmdEnd), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(c(cmdEnd)));
+        m_dialogs.onMessage = [this](const test::ScriptedDialogs::Shown &shown) {
+            m_seen.push_back({shown.text, ::IsWindowEnabled(c(CmdAddFolder)) != FALSE, m_window->busyPointer()});
         };
     }
 
@@ -635,11 +471,11 @@ protected:
     std::vector<Seen> m_seen;
 };
 
-TEST_F(FolderScanTest, exitNoDuringTheScan_goesOn_withTheListCommandsDisabledMeanwhile)
+TEST_F(FolderScanTest, exitNoDuringTheScan_goesOn_andTheFocusComesBack)
 {
-    ::SetFocus(m_window->CmdAddFolder);
-    m_dialogs.answers.push_back(MessageAnswer::No);
-    click(m_window->CmdAddFolder);
+    ::SetFocus(c(CmdAddFolder));
+    m_dialogs.messageAnswers.push_back(MessageAnswer::No);
+    click(c(CmdAddFolder));
     ASSERT_EQ(m_seen.size(), 2u);
     EXPECT_EQ(m_seen[0].text, "Are you sure you want to exit now?");
     EXPECT_FALSE(m_seen[0].addFolderEnabled) << "the list commands wait while the scan yields";
@@ -647,16 +483,16 @@ TEST_F(FolderScanTest, exitNoDuringTheScan_goesOn_withTheListCommandsDisabledMea
     EXPECT_EQ(m_seen[1].text, "3 Files Added to List.");
     EXPECT_TRUE(m_seen[1].addFolderEnabled);
     EXPECT_FALSE(m_seen[1].busyPointer);
-    EXPECT_EQ(rowCount(m_window->grdFiles1), 3);
-    EXPECT_EQ(::GetFocus(), m_window->CmdAddFolder) << "the focus comes back to the pressed button";
+    EXPECT_EQ(rowCount(c(grdFiles1)), 3);
+    EXPECT_EQ(::GetFocus(), c(CmdAddFolder)) << "the focus comes back to the pressed button";
     EXPECT_TRUE(::IsWindowVisible(m_window->hwnd()));
 }
 
 TEST_F(FolderScanTest, exitYesDuringTheScan_stopsIt_andClosesTheWindowOnceItHasUnwound)
 {
-    m_dialogs.answers.push_back(MessageAnswer::Yes);
+    m_dialogs.messageAnswers.push_back(MessageAnswer::Yes);
     const HWND window = m_window->hwnd();
-    click(m_window->CmdAddFolder);
+    click(c(CmdAddFolder));
     ASSERT_EQ(m_seen.size(), 1u) << "nothing is shown after the user has left";
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_TRUE(m_quitPosted);
@@ -692,6 +528,7 @@ void CALLBACK answerTimer(HWND, UINT, UINT_PTR timer, DWORD)
 TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
 {
     SystemDialogs dialogs;
+    dialogs.setOwner(m_window->hwnd());
     test::TempDir folder;
     test::writeFile(folder / "a.eml", "x");
     test::writeFile(folder / "c \xc3\xa9.eml", "x");
@@ -707,7 +544,7 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
     };
     ::SetTimer(nullptr, 0, 100, &answerTimer);
     OpenFileRequest request{"", "Outlook Express Email Messages (*.eml)|*.eml", 0x80200, 1000};
-    const OpenFileResult chosen = dialogs.chooseOpenFiles(m_window->hwnd(), request);
+    const OpenFileResult chosen = dialogs.chooseOpenFiles(request);
     EXPECT_FALSE(chosen.overflow);
     const std::vector<std::string> paths = ParseOpenFileResult(chosen.fileName);
     ASSERT_EQ(paths.size(), 2u);
@@ -717,17 +554,20 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
     // Cancel gives the empty result.
     g_answerDialog = [](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); };
     ::SetTimer(nullptr, 0, 100, &answerTimer);
-    EXPECT_EQ(dialogs.chooseOpenFiles(m_window->hwnd(), request).fileName, "");
+    EXPECT_EQ(dialogs.chooseOpenFiles(request).fileName, "");
 
-    // A question box: its title and text in UTF-16, answered No.
+    // A question box: its title and text in UTF-16, owned by the window, answered No.
     std::wstring boxTitle;
+    HWND boxOwner = nullptr;
     g_answerDialog = [&](HWND dialog) {
         boxTitle = textOf(dialog);
+        boxOwner = ::GetWindow(dialog, GW_OWNER);
         ::PostMessageW(dialog, WM_COMMAND, IDNO, 0);
     };
     ::SetTimer(nullptr, 0, 100, &answerTimer);
-    EXPECT_EQ(dialogs.message(m_window->hwnd(), "Clear \xc3\xa9?", 36, "Quorvex"), MessageAnswer::No);
+    EXPECT_EQ(dialogs.message("Clear \xc3\xa9?", 36, "Quorvex"), MessageAnswer::No);
     EXPECT_EQ(boxTitle, L"Quorvex");
+    EXPECT_EQ(boxOwner, m_window->hwnd());
 
     // The folder picker, cancelled: "".
     std::wstring pickerOwnerTitle;
@@ -736,25 +576,80 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
         ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     };
     ::SetTimer(nullptr, 0, 100, &answerTimer);
-    EXPECT_EQ(dialogs.chooseFolder(m_window->hwnd(), "Choose Source Folder..."), "");
+    EXPECT_EQ(dialogs.chooseFolder("Choose Source Folder..."), "");
     EXPECT_EQ(pickerOwnerTitle, L"Quorvex") << "owned by the main window";
 
-    // The failure report with its three answers; Escape stops.
+    // The failure report with its three answers; Escape stops, and so does Enter.
+    constexpr int kEnter = -1;
     for (const auto &[button, expected] : {std::pair{SystemDialogs::kSkipButton, SkipAnswer::Skip},
                                            std::pair{SystemDialogs::kSkipAllButton, SkipAnswer::SkipAll},
                                            std::pair{SystemDialogs::kStopButton, SkipAnswer::Stop},
-                                           std::pair{IDCANCEL, SkipAnswer::Stop}}) {
+                                           std::pair{IDCANCEL, SkipAnswer::Stop}, std::pair{kEnter, SkipAnswer::Stop}}) {
         SCOPED_TRACE(button);
         const int id = button;
         g_answerDialog = [id](HWND dialog) {
             if (id == IDCANCEL)
                 ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+            else if (id == kEnter)
+                ::PostMessageW(::GetFocus() ? ::GetFocus() : dialog, WM_KEYDOWN, VK_RETURN, 1);
             else if (const HWND pressed = ::GetDlgItem(dialog, id))
                 ::PostMessageW(pressed, BM_CLICK, 0, 0);
         };
         ::SetTimer(nullptr, 0, 100, &answerTimer);
-        EXPECT_EQ(dialogs.askToSkip(m_window->hwnd(), "Message 1 of 2 could not be converted", "Quorvex"), expected);
+        EXPECT_EQ(dialogs.askToSkip(SkipQuestion{"Message 1 of 2 could not be converted", "Quorvex"}), expected);
     }
+}
+
+// The session ending while a dialog is open: each is dismissed as by Escape or Cancel.
+TEST_F(WindowTest, systemDialogs_areDismissedWhenTheSessionEnds)
+{
+    SystemDialogs dialogs;
+    dialogs.setOwner(m_window->hwnd());
+    auto dismissSoon = [&] {
+        g_answerDialog = [&](HWND) { dialogs.dismissOpenDialogs(); };
+        ::SetTimer(nullptr, 0, 100, &answerTimer);
+    };
+    dismissSoon();
+    EXPECT_EQ(dialogs.message("Are you sure you want to exit now?", 36, "Quorvex"), MessageAnswer::No);
+    dismissSoon();
+    EXPECT_EQ(dialogs.message("3 Files Added to List.", 0, "Quorvex"), MessageAnswer::Ok);
+    dismissSoon();
+    EXPECT_EQ(dialogs.askToSkip(SkipQuestion{"Message 1 of 2 could not be converted", "Quorvex"}), SkipAnswer::Stop);
+    dismissSoon();
+    EXPECT_EQ(dialogs.chooseFolder("Choose Folder to Save..."), "");
+    dismissSoon();
+    const OpenFileRequest request{"", "Outlook Express Email Messages (*.eml)|*.eml", 0x80200, 1000};
+    EXPECT_EQ(dialogs.chooseOpenFiles(request).fileName, "");
+    dialogs.dismissOpenDialogs(); // none open: nothing to do
+}
+
+TEST_F(WindowTest, help_opensTheManualBesideTheProgram_andAnEmptyTargetCallsNothing)
+{
+    struct Call {
+        std::wstring operation, file;
+        int show;
+    };
+    std::vector<Call> calls;
+    setShellExecutor([&](const std::wstring &operation, const std::wstring &file, int show) {
+        calls.push_back({operation, file, show});
+    });
+    ShellOpen("");
+    EXPECT_TRUE(calls.empty());
+
+    SystemDialogs().openHelpManual();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].operation, L"open");
+    EXPECT_EQ(calls[0].file, Wide(programFolder()) + L"\\help\\index.html");
+    EXPECT_EQ(calls[0].show, SW_SHOWNORMAL);
+}
+
+TEST_F(WindowTest, help_withNoProgramForTheTarget_staysSilent)
+{
+    // The real shell, with a target no program opens (a real document would start a
+    // browser on this machine).
+    ShellOpen("C:\\no such folder\\nothing.quorvex-unknown");
+    pump();
+    EXPECT_TRUE(::IsWindowVisible(m_window->hwnd()));
 }
 
 TEST(OpenFileDialogPaths, oneFileOrAFolderWithNames)
@@ -791,10 +686,10 @@ class ConvertThroughWindow : public WindowTest {
 protected:
     void addFolderAndConvert(const std::string &source, const std::string &destination)
     {
-        m_dialogs.folders = {source, destination};
-        click(m_window->CmdAddFolder);
-        ASSERT_TRUE(::IsWindowEnabled(m_window->CmdConvert2PDF));
-        click(m_window->CmdConvert2PDF);
+        m_dialogs.folderAnswers = {source, destination};
+        click(c(CmdAddFolder));
+        ASSERT_TRUE(::IsWindowEnabled(c(CmdConvert2PDF)));
+        click(c(CmdConvert2PDF));
         EXPECT_EQ(m_dialogs.folderTitles,
                   (std::vector<std::string>{"Choose Source Folder...", "Choose Folder to Save..."}));
     }
@@ -807,8 +702,8 @@ TEST_F(ConvertThroughWindow, convertsEveryRow_andShowsTheProgress)
         test::writeFile(source / name, kMessage);
     addFolderAndConvert(source.path(), destination.path());
     ASSERT_EQ(m_dialogs.shown.size(), 1u) << m_dialogs.shown.back().text;
-    EXPECT_EQ(textOf(m_window->LblProgessCurrent), L"Message 3 (of 3)");
-    EXPECT_EQ(::SendMessageW(m_window->ProgressBar1, PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(textOf(c(LblProgessCurrent)), L"Message 3 (of 3)");
+    EXPECT_EQ(::SendMessageW(c(ProgressBar1), PBM_GETPOS, 0, 0), 100);
     // The folder mirrored under the destination, without its drive.
     const std::string folder = source.path();
     const std::string mirrored = destination.path() + folder.substr(2);
@@ -825,13 +720,13 @@ TEST_F(ConvertThroughWindow, closingDuringTheRun_stopsBetweenRecords_andEndsTheW
     test::TempDir source, destination;
     for (int i = 0; i < 50; ++i)
         test::writeFile(source / ("m" + std::to_string(i) + ".eml"), kMessage);
-    m_dialogs.folders = {source.path(), destination.path()};
-    click(m_window->CmdAddFolder);
+    m_dialogs.folderAnswers = {source.path(), destination.path()};
+    click(c(CmdAddFolder));
     // The close box, pressed while the run yields.
     ::PostMessageW(m_window->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
     const std::size_t shownBefore = m_dialogs.shown.size();
     const HWND window = m_window->hwnd();
-    click(m_window->CmdConvert2PDF);
+    click(c(CmdConvert2PDF));
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_TRUE(m_quitPosted);
     EXPECT_EQ(m_dialogs.shown.size(), shownBefore) << "nothing is shown after the user has left";
@@ -843,6 +738,57 @@ TEST_F(ConvertThroughWindow, closingDuringTheRun_stopsBetweenRecords_andEndsTheW
         EXPECT_TRUE(text.empty() || text.size() % std::string(text.substr(0, text.find("From ", 1))).size() == 0)
             << "a torn record";
     }
+}
+
+// The session ending during a run (logging off, shutting down): the system asks, then
+// tells. The run stops between two records, the window hides at once, nothing more
+// is shown, and the window closes once the run has unwound.
+TEST_F(ConvertThroughWindow, sessionEndDuringTheRun_stopsBetweenRecords_hidesAndCloses)
+{
+    test::TempDir source, destination;
+    constexpr int kMessages = 2000;
+    for (int i = 0; i < kMessages; ++i)
+        test::writeFile(source / ("m" + std::to_string(10000 + i) + ".eml"), kMessage);
+    m_dialogs.folderAnswers = {source.path(), destination.path()};
+    click(c(CmdAddFolder));
+    const std::size_t shownBefore = m_dialogs.shown.size();
+    const HWND window = m_window->hwnd();
+    const std::string folder = source.path();
+    const std::string mbox = destination.path() + folder.substr(2) + folder.substr(folder.find_last_of('\\')) + ".mbox";
+
+    // The system's messages come from another thread, as they come from the system:
+    // sent, and handled where the run lets window messages run.
+    std::atomic<bool> done{false};
+    DWORD_PTR allowed = 0;
+    bool hiddenOnReturn = false, answered = false;
+    std::thread session([&] {
+        for (int i = 0; i < 20000 && !test::fileExists(mbox); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answered = ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &allowed)
+            && ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, nullptr);
+        hiddenOnReturn = !::IsWindowVisible(window);
+        done = true;
+    });
+    click(c(CmdConvert2PDF));
+    while (!done) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    session.join();
+    ASSERT_TRUE(answered) << "the window did not answer while the run went on";
+    EXPECT_EQ(allowed, static_cast<DWORD_PTR>(TRUE));
+    EXPECT_TRUE(hiddenOnReturn);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(m_quitPosted);
+    EXPECT_EQ(m_dialogs.shown.size(), shownBefore) << "nothing is shown after the session has ended";
+    // Whole records of the first messages, and not all of them.
+    const std::string text = test::readFile(mbox);
+    const std::string record = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n" + std::string(kMessage) + "\r\n";
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.size() % record.size(), 0u) << "a torn record";
+    for (std::size_t at = 0; at + record.size() <= text.size(); at += record.size())
+        ASSERT_EQ(text.compare(at, record.size(), record), 0) << "record at " << at;
+    EXPECT_LT(text.size() / record.size(), static_cast<std::size_t>(kMessages)) << "the run went on to the end";
 }
 
 // The window converts the folder QUORVEX_WINDOW_E2E_SOURCE into

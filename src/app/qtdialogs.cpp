@@ -1,5 +1,11 @@
-#include "app/dialogprovider.h"
+#include "app/qtdialogs.h"
 
+#include "app/shellopen.h"
+#include "commands/openfileresult.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -28,6 +34,34 @@ void keepDialogsFromSavingSettings()
 
 constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::DontUseNativeDialog;
 
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Paths are bytes: decoded and encoded as the file system's names are.
+QString fromPathBytes(const std::string &text)
+{
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+std::string pathBytes(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// "Outlook Express Email Messages (*.eml)|*.eml" as Qt writes a filter:
+// "Outlook Express Email Messages (*.eml)".
+QString qtFilter(const std::string &filter)
+{
+    const auto bar = filter.find('|');
+    if (bar == std::string::npos)
+        return fromUtf8(filter);
+    const QString description = fromUtf8(filter.substr(0, bar));
+    const QString pattern = fromUtf8(filter.substr(bar + 1));
+    return description.contains(QLatin1Char('(')) ? description : description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
 // Message text arrives with CR LF line breaks.
 void prepareBox(QMessageBox &box, const QString &text, const QString &title)
 {
@@ -41,7 +75,7 @@ void prepareBox(QMessageBox &box, const QString &text, const QString &title)
 void execWide(QMessageBox &box)
 {
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        grid->addItem(new QSpacerItem(QtDialogProvider::kMessageBoxMinimumWidth, 0, QSizePolicy::Minimum,
+        grid->addItem(new QSpacerItem(QtDialogs::kMessageBoxMinimumWidth, 0, QSizePolicy::Minimum,
                                       QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -50,39 +84,42 @@ void execWide(QMessageBox &box)
 
 } // namespace
 
-QtDialogProvider::QtDialogProvider()
+QtDialogs::QtDialogs()
 {
     keepDialogsFromSavingSettings();
 }
 
-QStringList QtDialogProvider::chooseOpenFiles(QWidget *parent, const QString &filter)
+OpenFileResult QtDialogs::chooseOpenFiles(const OpenFileRequest &request)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(m_owner);
     dialog.setOptions(kFileDialogOptions);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(filter);
+    dialog.setNameFilter(qtFilter(request.filter));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    std::vector<std::string> chosen;
+    for (const QString &file : dialog.selectedFiles())
+        chosen.push_back(pathBytes(file));
+    return BuildOpenFileResult(chosen, request.maxFileSize);
 }
 
-QString QtDialogProvider::chooseFolder(QWidget *parent, const QString &title)
+std::string QtDialogs::chooseFolder(const std::string &title)
 {
     // Only folders of the file system can be chosen; a cancel gives "".
-    QFileDialog dialog(parent, title);
+    QFileDialog dialog(m_owner, fromUtf8(title));
     dialog.setOptions(kFileDialogOptions | QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return pathBytes(dialog.selectedFiles().constFirst());
 }
 
-MessageAnswer QtDialogProvider::message(QWidget *parent, const QString &text, int style, const QString &title)
+MessageAnswer QtDialogs::message(const std::string &text, int style, const std::string &title)
 {
-    QMessageBox box(parent);
-    prepareBox(box, text, title);
+    QMessageBox box(m_owner);
+    prepareBox(box, fromPathBytes(text), fromUtf8(title));
     switch (MessageStyle::iconOf(style)) {
     case MessageStyle::kQuestion: box.setIcon(QMessageBox::Question); break;
     case MessageStyle::kExclamation: box.setIcon(QMessageBox::Warning); break;
@@ -101,15 +138,16 @@ MessageAnswer QtDialogProvider::message(QWidget *parent, const QString &text, in
     return MessageAnswer::Ok;
 }
 
-SkipAnswer QtDialogProvider::askToSkip(QWidget *parent, const QString &text, const QString &title)
+SkipAnswer QtDialogs::askToSkip(const SkipQuestion &question)
 {
-    QMessageBox box(parent);
-    prepareBox(box, text, title);
+    QMessageBox box(m_owner);
+    prepareBox(box, fromPathBytes(question.text), fromUtf8(question.title));
     box.setIcon(QMessageBox::Warning);
-    QPushButton *skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::AcceptRole);
-    QPushButton *skipAll = box.addButton(QStringLiteral("Skip &All"), QMessageBox::AcceptRole);
-    QPushButton *stop = box.addButton(QStringLiteral("S&top"), QMessageBox::RejectRole);
-    box.setDefaultButton(skip);
+    QPushButton *skip = box.addButton(QString::fromUtf8(SkipQuestion::kSkipCaption), QMessageBox::AcceptRole);
+    QPushButton *skipAll = box.addButton(QString::fromUtf8(SkipQuestion::kSkipAllCaption), QMessageBox::AcceptRole);
+    QPushButton *stop = box.addButton(QString::fromUtf8(SkipQuestion::kStopCaption), QMessageBox::RejectRole);
+    const QPushButton *buttons[] = {skip, skipAll, stop};
+    box.setDefaultButton(const_cast<QPushButton *>(buttons[static_cast<int>(SkipQuestion::kDefaultAnswer)]));
     box.setEscapeButton(stop);
     execWide(box);
     if (box.clickedButton() == skip)
@@ -117,6 +155,20 @@ SkipAnswer QtDialogProvider::askToSkip(QWidget *parent, const QString &text, con
     if (box.clickedButton() == skipAll)
         return SkipAnswer::SkipAll;
     return SkipAnswer::Stop;
+}
+
+void QtDialogs::openHelpManual()
+{
+    ShellOpen(helpManualAddress());
+}
+
+void QtDialogs::dismissOpenDialogs()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (dialog && dialog->isVisible() && !dialog->close())
+            dialog->reject();
+    }
 }
 
 } // namespace quorvex

@@ -1,12 +1,17 @@
-// Qt's own dialogs as the program shows them. Runs with XDG_CONFIG_HOME pointed at an
-// empty folder of its own, to see that no dialog leaves a settings file behind.
+// Qt's own dialogs and the help manual as the program shows them. Runs with
+// XDG_CONFIG_HOME pointed at an empty folder of its own, to see that no dialog leaves
+// a settings file behind.
 
-#include "app/dialogprovider.h"
 #include "app/mainwindow.h"
+#include "app/qtdialogs.h"
+#include "app/shellopen.h"
+#include "commands/openfileresult.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -70,11 +75,12 @@ QStringList filesBelow(const QString &folder)
 
 } // namespace
 
-class TestDialogProvider : public QObject {
+class TestQtDialogs : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { configureApplication(); }
+    void cleanup() { setUrlOpener({}); }
 
     void fileDialogs_leaveNoSettingsFile();
     void folderPicker_isTitledWithItsTextAlone();
@@ -82,12 +88,15 @@ private slots:
     void skipQuestion_answers_data();
     void skipQuestion_answers();
     void endSession_dismissesAnOpenBox_andClosesTheWindow();
+    void help_opensTheManual_andEmptyTargetDoesNothing();
+    void helpManual_isFoundFromTheProgramsFolder_data();
+    void helpManual_isFoundFromTheProgramsFolder();
 
 private:
-    QtDialogProvider m_dialogs;
+    QtDialogs m_dialogs;
 };
 
-void TestDialogProvider::fileDialogs_leaveNoSettingsFile()
+void TestQtDialogs::fileDialogs_leaveNoSettingsFile()
 {
     test::TempDir dir;
     test::writeFile(dir / "Mail/a.eml", "From: a@example.com\r\n\r\nhi\r\n");
@@ -102,8 +111,10 @@ void TestDialogProvider::fileDialogs_leaveNoSettingsFile()
         name->setText(mail + QStringLiteral("/a.eml"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QCOMPARE(m_dialogs.chooseOpenFiles(nullptr, QStringLiteral("Outlook Express Email Messages (*.eml)")),
-             QStringList{mail + QStringLiteral("/a.eml")});
+    const OpenFileRequest request{"", "Outlook Express Email Messages (*.eml)|*.eml", 0x80200, 1000};
+    const OpenFileResult result = m_dialogs.chooseOpenFiles(request);
+    QVERIFY(!result.overflow);
+    QCOMPARE(result.fileName, (mail + QStringLiteral("/a.eml")).toStdString());
 
     untilModalCloses([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -113,22 +124,22 @@ void TestDialogProvider::fileDialogs_leaveNoSettingsFile()
         name->setText(mail);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QCOMPARE(m_dialogs.chooseFolder(nullptr, QStringLiteral("Choose Source Folder...")), mail);
+    QCOMPARE(m_dialogs.chooseFolder("Choose Source Folder..."), mail.toStdString());
 
     whenModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
-    QCOMPARE(m_dialogs.chooseFolder(nullptr, QStringLiteral("Choose Folder to Save...")), QString());
+    QCOMPARE(m_dialogs.chooseFolder("Choose Folder to Save..."), std::string());
 
     QCOMPARE(filesBelow(QString::fromStdString(g_configHome)), QStringList());
 }
 
-void TestDialogProvider::folderPicker_isTitledWithItsTextAlone()
+void TestQtDialogs::folderPicker_isTitledWithItsTextAlone()
 {
     QString title;
     whenModal([&](QWidget *modal) {
         title = modal->windowTitle();
         static_cast<QDialog *>(modal)->reject();
     });
-    m_dialogs.chooseFolder(nullptr, QStringLiteral("Choose Source Folder..."));
+    m_dialogs.chooseFolder("Choose Source Folder...");
     QCOMPARE(title, QStringLiteral("Choose Source Folder..."));
 
     // Qt adds an application display name, when one is set, to every title it hands
@@ -141,7 +152,7 @@ void TestDialogProvider::folderPicker_isTitledWithItsTextAlone()
     QCOMPARE(followed, QStringLiteral("Renamed"));
 }
 
-void TestDialogProvider::messageBoxes_areWideEnoughForTheirTitle()
+void TestQtDialogs::messageBoxes_areWideEnoughForTheirTitle()
 {
     QList<int> widths;
     for (int style : {MessageStyle::kOkOnly, MessageStyle::kYesNo | MessageStyle::kQuestion}) {
@@ -149,19 +160,19 @@ void TestDialogProvider::messageBoxes_areWideEnoughForTheirTitle()
             widths << modal->width();
             QTest::keyClick(modal, Qt::Key_Escape);
         });
-        m_dialogs.message(nullptr, QStringLiteral("1 Files Added to List."), style, QStringLiteral("Quorvex"));
+        m_dialogs.message("1 Files Added to List.", style, "Quorvex");
     }
     whenModal([&](QWidget *modal) {
         widths << modal->width();
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    m_dialogs.askToSkip(nullptr, QStringLiteral("x"), QStringLiteral("Quorvex"));
+    m_dialogs.askToSkip(SkipQuestion{"x", "Quorvex"});
     QCOMPARE(widths.size(), 3);
     for (int width : widths)
-        QVERIFY2(width >= QtDialogProvider::kMessageBoxMinimumWidth, qPrintable(QString::number(width)));
+        QVERIFY2(width >= QtDialogs::kMessageBoxMinimumWidth, qPrintable(QString::number(width)));
 }
 
-void TestDialogProvider::skipQuestion_answers_data()
+void TestQtDialogs::skipQuestion_answers_data()
 {
     QTest::addColumn<QString>("button"); // "" presses Escape, "enter" presses Enter
     QTest::addColumn<int>("answer");
@@ -169,10 +180,10 @@ void TestDialogProvider::skipQuestion_answers_data()
     QTest::newRow("Skip All") << "Skip &All" << int(SkipAnswer::SkipAll);
     QTest::newRow("Stop") << "S&top" << int(SkipAnswer::Stop);
     QTest::newRow("Escape stops") << "" << int(SkipAnswer::Stop);
-    QTest::newRow("Enter skips") << "enter" << int(SkipAnswer::Skip);
+    QTest::newRow("Enter stops") << "enter" << int(SkipAnswer::Stop);
 }
 
-void TestDialogProvider::skipQuestion_answers()
+void TestQtDialogs::skipQuestion_answers()
 {
     QFETCH(QString, button);
     QFETCH(int, answer);
@@ -194,14 +205,14 @@ void TestDialogProvider::skipQuestion_answers()
                 candidate->click();
         }
     });
-    QCOMPARE(int(m_dialogs.askToSkip(nullptr, QStringLiteral("Message 2 of 3\r\nreason"), QStringLiteral("Quorvex"))),
-             answer);
+    QCOMPARE(int(m_dialogs.askToSkip(SkipQuestion{"Message 2 of 3\r\nreason", "Quorvex"})), answer);
     QCOMPARE(text, QStringLiteral("Message 2 of 3\nreason"));
 }
 
-void TestDialogProvider::endSession_dismissesAnOpenBox_andClosesTheWindow()
+void TestQtDialogs::endSession_dismissesAnOpenBox_andClosesTheWindow()
 {
     frmStep1 window(m_dialogs);
+    m_dialogs.setOwner(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     bool boxWasOpen = false;
@@ -212,8 +223,58 @@ void TestDialogProvider::endSession_dismissesAnOpenBox_andClosesTheWindow()
     QTest::mouseClick(window.control<QPushButton>("cmdEnd"), Qt::LeftButton); // "Are you sure you want to exit now?"
     QVERIFY(boxWasOpen);
     QVERIFY(!window.isVisible());
-    QVERIFY(window.commandState().stopRequested());
+    QVERIFY(window.controller().state().stopRequested());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    m_dialogs.setOwner(nullptr);
+}
+
+void TestQtDialogs::help_opensTheManual_andEmptyTargetDoesNothing()
+{
+    QList<QUrl> opened;
+    setUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return false; // no browser: nothing is shown for it
+    });
+    ShellOpen("");
+    QVERIFY(opened.isEmpty());
+
+    m_dialogs.openHelpManual();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].isLocalFile());
+    QVERIFY(opened[0].toLocalFile().endsWith(QLatin1String("/help/index.html")));
+    // The build puts the manual beside the program; no path of the source tree is used.
+    QCOMPARE(opened[0].toLocalFile(),
+             QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html")).canonicalFilePath());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestQtDialogs::helpManual_isFoundFromTheProgramsFolder_data()
+{
+    QTest::addColumn<QStringList>("manuals"); // relative to a root holding bin/
+    QTest::addColumn<QString>("expected");    // "" for none
+    QTest::newRow("installed") << QStringList{"share/quorvex/help/index.html"} << "share/quorvex/help/index.html";
+    QTest::newRow("beside the program") << QStringList{"bin/help/index.html"} << "bin/help/index.html";
+    QTest::newRow("installed first") << QStringList{"bin/help/index.html", "share/quorvex/help/index.html"}
+                                     << "share/quorvex/help/index.html";
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("a folder is no manual") << QStringList{"bin/help/index.html/x"} << "";
+}
+
+void TestQtDialogs::helpManual_isFoundFromTheProgramsFolder()
+{
+    QFETCH(QStringList, manuals);
+    QFETCH(QString, expected);
+    test::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    QDir().mkpath(root + QStringLiteral("/bin"));
+    for (const QString &manual : manuals)
+        test::writeFile(dir / manual.toStdString(), "<html></html>");
+    const std::string address = helpManualAddress(root + QStringLiteral("/bin"));
+    if (expected.isEmpty())
+        QCOMPARE(address, std::string());
+    else
+        QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile(),
+                 QFileInfo(root + QLatin1Char('/') + expected).canonicalFilePath());
 }
 
 int main(int argc, char **argv)
@@ -222,8 +283,8 @@ int main(int argc, char **argv)
     g_configHome = configHome.path();
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(g_configHome));
     QApplication application(argc, argv);
-    TestDialogProvider test;
+    TestQtDialogs test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_dialogprovider.moc"
+#include "tst_qtdialogs.moc"
