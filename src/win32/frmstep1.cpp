@@ -32,7 +32,7 @@ HFONT makeFont(const ControlFont &spec)
     font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = ANSI_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
-    const std::wstring face = Wide(kFontFace);
+    const std::wstring face = WideOf(kFontFace);
     lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
     return ::CreateFontIndirectW(&font);
 }
@@ -148,7 +148,7 @@ bool frmStep1::create(HINSTANCE instance)
     const PixelRect client = ToPixels(kClientArea);
     RECT frame{0, 0, client.width, client.height};
     ::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    m_hwnd = ::CreateWindowExW(0, kWindowClass, Wide(kWindowCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
+    m_hwnd = ::CreateWindowExW(0, kWindowClass, WideOf(kWindowCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
                                CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                instance, this);
     if (!m_hwnd)
@@ -191,7 +191,7 @@ HWND frmStep1::makeControl(const ControlSpec &spec)
     const PixelRect rect = ToPixels(spec.rect);
     const HWND parent = spec.parent ? control(*spec.parent) : m_hwnd;
     const HWND made = ::CreateWindowExW(
-        extendedStyle, windowClass, Wide(spec.caption).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+        extendedStyle, windowClass, WideOf(spec.caption).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
         rect.left, rect.top, rect.width, rect.height, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(identifierOf(spec.id))),
         reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(m_hwnd, GWLP_HINSTANCE)), nullptr);
@@ -448,7 +448,7 @@ LRESULT frmStep1::onNotify(const NMHDR &header)
         auto &info = *reinterpret_cast<NMLVDISPINFOW *>(const_cast<NMHDR *>(&header));
         if ((info.item.mask & LVIF_TEXT) && info.item.iItem >= 0 && info.item.iItem < list.rowCount()) {
             try {
-                m_displayText = Wide(list.text(info.item.iItem));
+                m_displayText = WideOf(list.text(info.item.iItem));
             } catch (const std::exception &) {
                 m_displayText.clear();
             }
@@ -529,7 +529,7 @@ void frmStep1::onDrawItem(const DRAWITEMSTRUCT &item)
 void frmStep1::showText(ControlId id, const std::string &text)
 {
     try {
-        ::SetWindowTextW(control(id), Wide(text).c_str());
+        ::SetWindowTextW(control(id), WideOf(text).c_str());
     } catch (const std::exception &) {
         // Text that is not UTF-8 cannot come from the commands; leave the label be.
     }

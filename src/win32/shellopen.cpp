@@ -31,7 +31,7 @@ void ShellOpen(const std::string &target)
         return;
     std::wstring file;
     try {
-        file = Wide(target);
+        file = WideOf(target);
     } catch (const std::exception &) {
         return;
     }
@@ -53,7 +53,7 @@ std::string programFolder()
         if (length < buffer.size()) {
             std::wstring path(buffer.data(), length);
             const auto slash = path.find_last_of(L"\\/");
-            return Narrow(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
+            return Utf8Of(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -65,7 +65,7 @@ std::string helpManualPath()
     if (folder.empty())
         return {};
     const std::string manual = folder + "\\help\\index.html";
-    const DWORD attributes = ::GetFileAttributesW(Wide(manual).c_str());
+    const DWORD attributes = ::GetFileAttributesW(WideOf(manual).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return manual;

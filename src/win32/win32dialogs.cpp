@@ -14,17 +14,6 @@
 
 namespace quorvex::win32 {
 
-std::wstring Wide(const std::string &text)
-{
-    const std::u16string wide = platform::Utf8ToUtf16(text);
-    return std::wstring(wide.begin(), wide.end());
-}
-
-std::string Narrow(const std::wstring &text)
-{
-    return platform::Utf16ToUtf8(std::u16string(text.begin(), text.end()));
-}
-
 std::vector<std::string> OpenFileDialogPaths(const wchar_t *buffer, std::size_t size, std::size_t nameOffset)
 {
     std::vector<std::string> paths;
@@ -35,7 +24,7 @@ std::vector<std::string> OpenFileDialogPaths(const wchar_t *buffer, std::size_t 
         std::size_t end = 0;
         while (end < size && buffer[end] != L'\0')
             ++end;
-        paths.push_back(Narrow(std::wstring(buffer, end)));
+        paths.push_back(Utf8Of(std::wstring(buffer, end)));
         return paths;
     }
     // Several files: the folder, then each name, every piece ended by NUL, and an
@@ -48,7 +37,7 @@ std::vector<std::string> OpenFileDialogPaths(const wchar_t *buffer, std::size_t 
         std::size_t end = at;
         while (end < size && buffer[end] != L'\0')
             ++end;
-        paths.push_back(Narrow(folder + std::wstring(buffer + at, end - at)));
+        paths.push_back(Utf8Of(folder + std::wstring(buffer + at, end - at)));
         at = end + 1;
     }
     return paths;
@@ -73,7 +62,7 @@ private:
 OpenFileResult SystemDialogs::chooseOpenFiles(const OpenFileRequest &request)
 {
     // "Description|pattern" becomes "Description\0pattern\0\0".
-    std::wstring filter = Wide(request.filter);
+    std::wstring filter = WideOf(request.filter);
     for (wchar_t &c : filter) {
         if (c == L'|')
             c = L'\0';
@@ -82,7 +71,7 @@ OpenFileResult SystemDialogs::chooseOpenFiles(const OpenFileRequest &request)
     filter.push_back(L'\0');
 
     std::vector<wchar_t> buffer(kOpenFileBuffer, L'\0');
-    const std::wstring preset = Wide(request.fileName);
+    const std::wstring preset = WideOf(request.fileName);
     preset.copy(buffer.data(), std::min<std::size_t>(preset.size(), buffer.size() - 1));
 
     OPENFILENAMEW dialog{};
@@ -140,7 +129,7 @@ std::wstring pathOfItem(PCIDLIST_ABSOLUTE item)
 std::string SystemDialogs::chooseFolder(const std::string &title)
 {
     try {
-        const std::wstring wideTitle = Wide(title);
+        const std::wstring wideTitle = WideOf(title);
         BROWSEINFOW request{};
         request.hwndOwner = m_owner;
         request.lpszTitle = wideTitle.c_str();
@@ -151,7 +140,7 @@ std::string SystemDialogs::chooseFolder(const std::string &title)
             return {};
         const std::wstring path = pathOfItem(item);
         ::CoTaskMemFree(item);
-        return Narrow(path);
+        return Utf8Of(path);
     } catch (const std::exception &) {
         return {};
     }
@@ -163,7 +152,7 @@ MessageAnswer SystemDialogs::message(const std::string &text, int style, const s
     // MB_ICONEXCLAMATION 48; Yes is the default button.
     const bool yesNo = MessageStyle::buttonsOf(style) == MessageStyle::kYesNo;
     const OpenDialog open(*this, yesNo ? IDNO : IDOK);
-    const int answer = ::MessageBoxW(m_owner, Wide(text).c_str(), Wide(title).c_str(), static_cast<UINT>(style));
+    const int answer = ::MessageBoxW(m_owner, WideOf(text).c_str(), WideOf(title).c_str(), static_cast<UINT>(style));
     switch (answer) {
     case IDYES: return MessageAnswer::Yes;
     case IDNO: return MessageAnswer::No;
@@ -173,8 +162,8 @@ MessageAnswer SystemDialogs::message(const std::string &text, int style, const s
 
 SkipAnswer SystemDialogs::askToSkip(const SkipQuestion &question)
 {
-    std::wstring content = Wide(question.text);
-    const std::wstring caption = Wide(question.title);
+    std::wstring content = WideOf(question.text);
+    const std::wstring caption = WideOf(question.title);
     const int buttonOf[] = {kSkipButton, kSkipAllButton, kStopButton}; // by SkipAnswer
     // TaskDialogIndirect exists in version 6 of the common controls only, which the
     // manifest asks for; it is looked up so that the program starts without it too.
@@ -184,8 +173,8 @@ SkipAnswer SystemDialogs::askToSkip(const SkipQuestion &question)
                                            ::GetProcAddress(controls, "TaskDialogIndirect")))
                                      : nullptr;
     if (taskDialog) {
-        const std::wstring skip = Wide(SkipQuestion::kSkipCaption), skipAll = Wide(SkipQuestion::kSkipAllCaption),
-                           stop = Wide(SkipQuestion::kStopCaption);
+        const std::wstring skip = WideOf(SkipQuestion::kSkipCaption), skipAll = WideOf(SkipQuestion::kSkipAllCaption),
+                           stop = WideOf(SkipQuestion::kStopCaption);
         const TASKDIALOG_BUTTON buttons[] = {
             {kSkipButton, skip.c_str()}, {kSkipAllButton, skipAll.c_str()}, {kStopButton, stop.c_str()}};
         TASKDIALOGCONFIG config{};

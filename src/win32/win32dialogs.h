@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win32support.h"
+
 #include "commands/windowdialogs.h"
 
 #include <string>
@@ -51,9 +53,10 @@ private:
 // nameOffset is where the (first) name starts, as OPENFILENAMEW's nFileOffset.
 std::vector<std::string> OpenFileDialogPaths(const wchar_t *buffer, std::size_t size, std::size_t nameOffset);
 
-// UTF-16 for a Windows call, and back. Text that is not UTF-8 is refused
-// (platform::SystemError); the wide text of the system always converts.
-std::wstring Wide(const std::string &text);
-std::string Narrow(const std::wstring &text);
+// UTF-16 for a Windows call, and back: the platform layer's one pair. Text that is
+// not UTF-8 is refused (platform::SystemError); the wide text of the system always
+// converts.
+using platform::win32::Utf8Of;
+using platform::win32::WideOf;
 
 } // namespace quorvex::win32

@@ -170,7 +170,7 @@ TEST_F(WindowTest, drawsTheTable)
         EXPECT_EQ(::GetParent(control), spec.parent ? c(*spec.parent) : window);
         EXPECT_EQ(::GetDlgCtrlID(control), frmStep1::identifierOf(spec.id));
         EXPECT_EQ(classOf(control), classFor(spec.kind));
-        EXPECT_EQ(textOf(control), Wide(spec.caption));
+        EXPECT_EQ(textOf(control), WideOf(spec.caption));
         const RECT rect = rectInParent(control);
         const PixelRect expected = ToPixels(spec.rect);
         EXPECT_EQ(rect.left, expected.left);
@@ -203,7 +203,7 @@ TEST_F(WindowTest, drawsTheTable)
             // Tahoma, western; at 96 dpi 8.25 pt is 11 pixels and 14.25 pt 19.
             LOGFONTW font{};
             ASSERT_NE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
-            EXPECT_EQ(font.lfFaceName, Wide(kFontFace));
+            EXPECT_EQ(font.lfFaceName, WideOf(kFontFace));
             EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
             EXPECT_EQ(font.lfHeight, -::MulDiv(spec.font.hundredthsOfPoint, 96, 7200));
             EXPECT_EQ(font.lfWeight, spec.font.bold ? FW_BOLD : FW_NORMAL);
@@ -240,7 +240,7 @@ TEST_F(WindowTest, drawsTheTable)
 TEST_F(WindowTest, windowFrameAndInitialState)
 {
     const HWND window = m_window->hwnd();
-    EXPECT_EQ(textOf(window), Wide(kWindowCaption));
+    EXPECT_EQ(textOf(window), WideOf(kWindowCaption));
     RECT client{};
     ::GetClientRect(window, &client);
     EXPECT_EQ(client.right, ToPixels(kClientArea).width);
@@ -532,7 +532,7 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
     test::TempDir folder;
     test::writeFile(folder / "a.eml", "x");
     test::writeFile(folder / "c \xc3\xa9.eml", "x");
-    ::SetCurrentDirectoryW(Wide(folder.path()).c_str());
+    ::SetCurrentDirectoryW(WideOf(folder.path()).c_str());
 
     // Two files typed into the open-file dialog's name box.
     g_answerDialog = [](HWND dialog) {
@@ -639,7 +639,7 @@ TEST_F(WindowTest, help_opensTheManualBesideTheProgram_andAnEmptyTargetCallsNoth
     SystemDialogs().openHelpManual();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].operation, L"open");
-    EXPECT_EQ(calls[0].file, Wide(programFolder()) + L"\\help\\index.html");
+    EXPECT_EQ(calls[0].file, WideOf(programFolder()) + L"\\help\\index.html");
     EXPECT_EQ(calls[0].show, SW_SHOWNORMAL);
 }
 
