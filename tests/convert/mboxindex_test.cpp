@@ -6,6 +6,8 @@
 
 #include "mboxwriter_fixture.h"
 
+#include "testsupport/memoryfile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,33 +42,7 @@ TEST(RecordDigest, sameBytesInAnyPieces_giveTheSameDigest)
     EXPECT_NE(digestOf(""), digestOf(std::string(1, '\0')));
 }
 
-// An mbox file in memory, for the index alone.
-class MemoryFile final : public platform::AppendFile {
-public:
-    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    bool TryLock() override { return true; }
-    void Unlock() noexcept override {}
-    std::uint64_t Size() override { return m_bytes.size(); }
-    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
-    {
-        const std::string_view part = std::string_view(m_bytes).substr(std::min<std::uint64_t>(offset, m_bytes.size()), size);
-        std::copy(part.begin(), part.end(), data);
-        return part.size();
-    }
-    void Append(const std::vector<std::string_view> &pieces) override
-    {
-        for (const std::string_view piece : pieces)
-            m_bytes += piece;
-    }
-    void Truncate(std::uint64_t length) override { m_bytes.resize(length); }
-    void Flush() override {}
-    void Sync() override {}
-    platform::FileIdentity Identity() const override { return m_identity; }
-    bool Removed() override { return false; }
-
-    std::string m_bytes;
-    platform::FileIdentity m_identity{1, 1};
-};
+using test::MemoryFile;
 
 RecordBytes bytesOf(const std::string &record)
 {

@@ -3,6 +3,8 @@
 #include "convert/mboxwriter.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/memoryfile.h"
+
 #include <gtest/gtest.h>
 
 namespace quorvex {
@@ -122,30 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
 namespace quorvex {
 namespace {
 
-// An mbox file in memory: only what the tail check reads.
-class MemoryFile final : public platform::AppendFile {
-public:
-    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    bool TryLock() override { return true; }
-    void Unlock() noexcept override {}
-    std::uint64_t Size() override { return m_bytes.size(); }
-    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
-    {
-        const std::string_view part = std::string_view(m_bytes).substr(offset, size);
-        std::copy(part.begin(), part.end(), data);
-        return part.size();
-    }
-    void Append(const std::vector<std::string_view> &) override { ADD_FAILURE() << "the tail check writes nothing"; }
-    void Truncate(std::uint64_t) override { ADD_FAILURE() << "the tail check cuts nothing"; }
-    void Flush() override {}
-    void Sync() override {}
-    platform::FileIdentity Identity() const override { return {}; }
-    bool Removed() override { return false; }
-
-private:
-    std::string m_bytes;
-};
-
 // A run killed after any number of bytes of its record: the tail check always finds
 // the end of the last whole record, never earlier, never later. The one thing no
 // check can see is a record cut just after one of its own empty lines (or after the
@@ -169,7 +147,7 @@ TEST(TornTailEveryCut, endsAtTheLastWholeRecord)
             if (boundary <= cut)
                 lastBoundary = boundary;
         }
-        MemoryFile file(bytes);
+        test::MemoryFile file(bytes, test::MemoryFile::Mode::ReadOnly); // the tail check only reads
         const MboxTail tail = ExamineMboxTail(file, bytes.size());
         ASSERT_NE(tail.state, MboxTail::State::Foreign) << "cut at " << cut;
         const std::size_t emptyLine = bytes.rfind("\r\n\r\n");
