@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ struct FolderId {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool operator==(const FolderId &) const = default;
+};
+
+// For sets of the folders a walk has seen.
+struct FolderIdHash {
+    std::size_t operator()(const FolderId &id) const noexcept
+    {
+        return static_cast<std::size_t>(id.inode ^ (id.device * 0x9e3779b97f4a7c15ULL));
+    }
 };
 
 struct Subfolder {

@@ -5,11 +5,6 @@
 
 namespace quorvex {
 
-std::size_t EmlWalk::FolderIdHash::operator()(const FolderListing::FolderId &id) const noexcept
-{
-    return std::hash<std::uint64_t>()(id.inode ^ (id.device * 0x9e3779b97f4a7c15ULL));
-}
-
 EmlWalk::EmlWalk(std::string root, std::unique_ptr<FolderListing> listing)
     : m_root(std::move(root))
     , m_listing(std::move(listing))

@@ -54,15 +54,11 @@ public:
     std::size_t known() const noexcept { return m_returned + m_files.size(); }
 
 private:
-    struct FolderIdHash {
-        std::size_t operator()(const FolderListing::FolderId &id) const noexcept;
-    };
-
     std::string m_root;
     std::unique_ptr<FolderListing> m_listing;
     bool m_started = false;
     bool m_stopped = false;
-    std::unordered_set<FolderListing::FolderId, FolderIdHash> m_queued;
+    std::unordered_set<FolderListing::FolderId, platform::FolderIdHash> m_queued;
     std::deque<std::string> m_folders;  // found, not yet listed; each ends with a separator
     std::string m_current;              // the folder the names below are in
     std::deque<std::string> m_files;    // its message files not yet returned, as names

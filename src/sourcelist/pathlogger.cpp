@@ -12,13 +12,6 @@ namespace quorvex {
 
 namespace {
 
-struct FolderIdHash {
-    std::size_t operator()(const FolderListing::FolderId &id) const noexcept
-    {
-        return std::hash<std::uint64_t>()(id.inode ^ (id.device * 0x9e3779b97f4a7c15ULL));
-    }
-};
-
 std::string keyFor(std::int32_t number)
 {
     char key[16] = {'K'};
@@ -113,7 +106,7 @@ void pathLogger::LogPath(const std::string &path)
 
     Collection<std::string> &folders = *pathNames();
     Collection<std::string> &fullNames = *fullFileNames();
-    std::unordered_set<FolderListing::FolderId, FolderIdHash> queued{*rootId};
+    std::unordered_set<FolderListing::FolderId, platform::FolderIdHash> queued{*rootId};
 
     std::int32_t folderCounter = 1;
     m_fileCounter = 1;
