@@ -4,16 +4,23 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTableView>
+#include <QTimer>
+#include <QUrl>
 
 // The window's pictures live in a resource file of a static library, which the
 // linker keeps only when something refers to it.
@@ -125,6 +132,27 @@ void RectangleShape::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+std::vector<std::string> DroppedLocalPaths(const QMimeData *data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString host = url.host();
+        if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0
+            && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
+            continue;
+        // The path's own bytes: decoding it to a QString (toLocalFile) would turn
+        // every byte that is not UTF-8 into U+FFFD.
+        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty())
+            paths.emplace_back(path.constData(), static_cast<std::size_t>(path.size()));
+    }
+    return paths;
+}
+
 void installWindowFont()
 {
     static bool installed = false;
@@ -187,6 +215,9 @@ frmStep1::frmStep1(WindowDialogs &dialogs, QWidget *parent)
     m_grid->setColumnWidth(0, TwipsToPixels(kColumnWidthTwips));
     setTabOrderAndFocus();
     connectEvents();
+    // Files dropped anywhere on the window; the controls do not take drops, so Qt
+    // hands theirs to the window.
+    setAcceptDrops(true);
     m_controller->flush();
 }
 
@@ -297,6 +328,41 @@ bool frmStep1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool frmStep1::takeDrop(QDropEvent *event)
+{
+    if (m_controller->canAcceptDrop() && (event->possibleActions() & Qt::CopyAction)
+        && !DroppedLocalPaths(event->mimeData()).empty()) {
+        // The files are read, never moved: copy is the one action taken.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
+    }
+    event->ignore();
+    return false;
+}
+
+void frmStep1::dragEnterEvent(QDragEnterEvent *event)
+{
+    takeDrop(event);
+}
+
+void frmStep1::dragMoveEvent(QDragMoveEvent *event)
+{
+    takeDrop(event);
+}
+
+void frmStep1::dropEvent(QDropEvent *event)
+{
+    if (!takeDrop(event))
+        return;
+    // The program the files came from is told at once that the drop is done (it
+    // waits for that); the files are added at the next turn of the event loop, as a
+    // command, which refuses them should another command have begun in between.
+    QTimer::singleShot(0, this, [this, paths = DroppedLocalPaths(event->mimeData())] {
+        m_controller->filesDropped(paths);
+    });
+}
+
 void frmStep1::closeEvent(QCloseEvent *event)
 {
     m_controller->Form_Unload();
@@ -367,6 +433,12 @@ void frmStep1::showBusyPointer(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+// Qt asks the controller on every move of a drag over the window (takeDrop), so the
+// pointer already follows whether drops are taken.
+void frmStep1::acceptDrops(bool)
+{
 }
 
 void frmStep1::processEvents()

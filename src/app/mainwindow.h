@@ -6,7 +6,11 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
+class QDropEvent;
+class QMimeData;
 class QTableView;
 
 namespace quorvex {
@@ -61,6 +65,9 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QWidget *widget(ControlId control) const { return m_controls[static_cast<std::size_t>(control)]; }
@@ -69,6 +76,9 @@ private:
     void setTabOrderAndFocus();
     void connectEvents();
     void showCurrentRow();
+    // Whether the drag or drop carries local files the window can take now: takes
+    // the event's copy action then, else ignores it (the no-drop pointer).
+    bool takeDrop(QDropEvent *event);
 
     // WindowView
     void showText(ControlId control, const std::string &text) override;
@@ -77,6 +87,7 @@ private:
     void showList() override;
     void focusControl(ControlId control) override;
     void showBusyPointer(bool busy) override;
+    void acceptDrops(bool accept) override;
     void processEvents() override;
     void hideWindow() override;
     void closeWindow() override;
@@ -86,6 +97,12 @@ private:
     QTableView *m_grid = nullptr;
     SourceListModel *m_model = nullptr;
 };
+
+// The local files a drag carries (text/uri-list), in its order: file: URLs on this
+// machine (no host, "localhost" or this machine's name, as the file URI convention
+// has it), as the bytes of their paths, so that names that are not UTF-8 survive.
+// Other URLs are left out.
+std::vector<std::string> DroppedLocalPaths(const QMimeData *data);
 
 // Makes Tahoma available where the system has it outside the font configuration
 // (Debian's fonts-wine), and sets the window font: Tahoma 8.25 pt, or the closest

@@ -3,10 +3,13 @@
 #include "sourcelist/emlfilter.h"
 #include "commands/openfileresult.h"
 #include "convert/pathhelpers.h"
+#include "platform/filesystem.h"
+#include "platform/folders.h"
 #include "sourcelist/pathlogger.h"
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 namespace quorvex {
 
@@ -66,48 +69,90 @@ void ListCommands::cmdAdd_Click()
     }
 }
 
+namespace {
+
+// Every file below folder, as the folder command's walk lists them: the folder's own
+// files first, then breadth first, each level in byte order. Throws WalkError.
+std::shared_ptr<Collection<std::string>> filesBelow(const std::string &folder)
+{
+    pathLogger logger;
+    logger.PathLogInit();
+    logger.setFullFileNamesOnly(true);
+    logger.LogPath(EnsureTrailingSeparator(folder));
+    std::shared_ptr<Collection<std::string>> found = logger.fullFileNames();
+    logger.Terminate();
+    return found;
+}
+
+} // namespace
+
 void ListCommands::CmdAddFolder_Click()
 {
     if (m_state.busy())
         return;
-    WindowPort &port = m_state.port();
-    const std::string chosen = port.BrowseForFolder(kSourceFolderTitle);
+    const std::string chosen = m_state.port().BrowseForFolder(kSourceFolderTitle);
     if (chosen.empty())
         return;
-    const std::string folder = EnsureTrailingSeparator(chosen);
+    addFound([&] { return FoundFiles{filesBelow(chosen)}; });
+}
 
+void ListCommands::FilesDropped(const std::vector<std::string> &paths)
+{
+    if (m_state.busy())
+        return;
+    addFound([&] {
+        FoundFiles found;
+        for (const std::string &path : paths) {
+            platform::PathLook look;
+            try {
+                look = platform::LookAtPath(path);
+            } catch (const platform::SystemError &error) {
+                throw std::runtime_error("Cannot look at '" + path + "': " + error.what());
+            }
+            if (look.kind == platform::PathLook::Kind::Folder) {
+                found.push_back(filesBelow(path));
+            } else if (look.kind == platform::PathLook::Kind::NotFolder) {
+                auto file = std::make_shared<Collection<std::string>>();
+                file->Add(path, "K1");
+                found.push_back(std::move(file));
+            }
+        }
+        return found;
+    });
+}
+
+void ListCommands::addFound(const std::function<FoundFiles()> &find)
+{
+    WindowPort &port = m_state.port();
     int added = 0;
-    std::string walkError;
+    std::string failure;
     {
         CommandState::BusyScope busy(m_state);
         port.setBusyPointer(true);
-        std::shared_ptr<Collection<std::string>> found;
+        FoundFiles found;
         try {
-            pathLogger logger;
-            logger.PathLogInit();
-            logger.setFullFileNamesOnly(true);
-            logger.LogPath(folder);
-            found = logger.fullFileNames();
-            logger.Terminate();
+            found = find();
         } catch (const std::exception &error) {
-            // No row is added from a walk that failed part-way.
-            walkError = error.what();
-            found = std::make_shared<Collection<std::string>>();
+            // No row is added from a search that failed part-way.
+            failure = error.what();
+            found.clear();
         }
-        for (const std::string &path : *found) {
-            if (!m_state.yield())
-                return;
-            if (!IsEmlPath(path))
-                continue;
-            if (!m_state.yield())
-                return;
-            AddFileToList(path);
-            ++added;
+        for (const std::shared_ptr<Collection<std::string>> &files : found) {
+            for (const std::string &path : *files) {
+                if (!m_state.yield())
+                    return;
+                if (!IsEmlPath(path))
+                    continue;
+                if (!m_state.yield())
+                    return;
+                AddFileToList(path);
+                ++added;
+            }
         }
         port.setBusyPointer(false);
     }
-    if (!walkError.empty()) {
-        port.showMessage(walkError, MessageStyle::kExclamation, kApplicationTitle);
+    if (!failure.empty()) {
+        port.showMessage(failure, MessageStyle::kExclamation, kApplicationTitle);
         return;
     }
     port.showMessage(std::to_string(added) + " Files Added to List.", MessageStyle::kOkOnly, kApplicationTitle);

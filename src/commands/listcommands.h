@@ -1,8 +1,12 @@
 #pragma once
 
 #include "commands/commandstate.h"
+#include "sourcelist/collection.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -40,7 +44,25 @@ public:
     // whose name ends in ".eml" (any case) and reports how many were added.
     void CmdAddFolder_Click();
 
+    // Files and folders dropped on the window, in the order given: appends each
+    // dropped file whose name ends in ".eml" (any case) and every such file below each
+    // dropped folder (searched as the folder command searches its folder), and
+    // reports how many were added, as the folder command does. Anything else (other
+    // files, paths that are gone) is left out. A path that cannot be looked at, or a
+    // folder that cannot be listed, is reported with its reason and nothing of the
+    // drop is added. Refused while a command is under way.
+    void FilesDropped(const std::vector<std::string> &paths);
+
 private:
+    // The files found, one list per source, in order; not yet filtered by name.
+    using FoundFiles = std::vector<std::shared_ptr<Collection<std::string>>>;
+
+    // The one body of the folder command and of a drop: runs find (which may throw
+    // for a folder that cannot be listed), then appends the message files it found
+    // with the busy pointer shown and the other commands held, and ends with the
+    // count box, or with the failure and no row added.
+    void addFound(const std::function<FoundFiles()> &find);
+
     CommandState &m_state;
 };
 

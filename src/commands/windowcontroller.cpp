@@ -23,11 +23,33 @@ void WindowController::press(ControlId button)
 {
     if (m_unloading || !enabled(button) || Control(button).kind != ControlKind::Button)
         return;
+    // A button disabled while its command yields loses the focus to the next control;
+    // it gets it back when the command ends.
+    if (runAsCommand([&] { runCommand(button); }) && enabled(button))
+        m_view.focusControl(button);
+}
+
+bool WindowController::canAcceptDrop() const noexcept
+{
+    return !m_unloading && !m_state.stopRequested() && m_commandDepth == 0 && !m_state.busy();
+}
+
+bool WindowController::filesDropped(const std::vector<std::string> &paths)
+{
+    if (!canAcceptDrop())
+        return false;
+    runAsCommand([&] { m_listCommands.FilesDropped(paths); });
+    return true;
+}
+
+bool WindowController::runAsCommand(const std::function<void()> &command)
+{
     ++m_commandDepth;
+    showDropState();
     // No exception may cross into the skin's event loop: what a command did not
     // handle itself is shown, and the window goes on.
     try {
-        runCommand(button);
+        command();
     } catch (const std::exception &error) {
         if (!m_state.stopRequested())
             showMessage(error.what(), MessageStyle::kExclamation, kApplicationTitle);
@@ -40,13 +62,20 @@ void WindowController::press(ControlId button)
             m_closePending = false;
             closeNow();
         }
-        return;
+        return false;
     }
+    showDropState();
     flush();
-    // A button disabled while its command yields loses the focus to the next control;
-    // it gets it back when the command ends.
-    if (enabled(button))
-        m_view.focusControl(button);
+    return true;
+}
+
+void WindowController::showDropState()
+{
+    const bool accept = canAcceptDrop();
+    if (accept == m_dropsShown || m_closed)
+        return;
+    m_dropsShown = accept;
+    m_view.acceptDrops(accept);
 }
 
 void WindowController::runCommand(ControlId button)
@@ -96,6 +125,7 @@ void WindowController::Form_Unload()
         return;
     m_unloading = true;
     m_state.requestStop();
+    showDropState();
     m_view.hideWindow();
     if (m_commandDepth > 0)
         m_closePending = true;
@@ -193,6 +223,8 @@ void WindowController::setListCommandsEnabled(bool enabled)
 {
     for (const ControlId button : {ControlId::cmdAdd, ControlId::CmdAddFolder, ControlId::cmdClear1})
         enable(button, enabled);
+    // The list commands follow the command state's guard, and so do drops.
+    showDropState();
 }
 
 void WindowController::setProgressRange(float minimum, float maximum)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -62,6 +63,19 @@ public:
     // The user made a row of the grid current.
     void rowPicked(int row);
 
+    // Whether a drop of files on the window would be taken now: not while a command
+    // is under way (a dialog of one open included) nor once the window is closing.
+    // Skins ask while a drag moves over the window and show the no-drop pointer when
+    // it says no; the view is also told each time the answer changes
+    // (WindowView::acceptDrops).
+    bool canAcceptDrop() const noexcept;
+
+    // Files and folders (full paths, bytes as the system gives them) were dropped on
+    // the window: they are added as ListCommands::FilesDropped tells, through the
+    // same edge as a button's command. A drop that cannot be taken now is refused and
+    // forgotten, never kept for later; false then.
+    bool filesDropped(const std::vector<std::string> &paths);
+
     // The window is closing (its close box, the system menu, Exit answered Yes): it
     // hides at once; a command under way stops at its next yield; the window closes
     // once no command is under way. Nothing is asked. Later calls do nothing.
@@ -89,6 +103,10 @@ private:
     static constexpr std::size_t index(ControlId control) noexcept { return static_cast<std::size_t>(control); }
 
     void runCommand(ControlId button);
+    // Runs command as every command runs (see the class comment); false when the
+    // user left meanwhile.
+    bool runAsCommand(const std::function<void()> &command);
+    void showDropState();
     void cmdEnd_Click();
     void CmdHelp_Click();
     void enable(ControlId control, bool enabled);
@@ -122,6 +140,7 @@ private:
     std::optional<int> m_heldProgress; // the value, shown with the range
     bool m_progressRangeChanged = false;
     bool m_busyPointer = false;
+    bool m_dropsShown = true; // as the window takes drops at start
 
     int m_commandDepth = 0;
     bool m_unloading = false;

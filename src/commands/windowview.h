@@ -31,6 +31,10 @@ public:
     // The busy (hourglass) mouse pointer over the window, or the normal one.
     virtual void showBusyPointer(bool busy) = 0;
 
+    // Whether the window takes files dropped on it now (it does at start): a drag
+    // over it shows the no-drop pointer while it does not.
+    virtual void acceptDrops(bool accept) = 0;
+
     // Lets pending window events run: other commands, and the user leaving, may run
     // inside it.
     virtual void processEvents() = 0;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace quorvex::win32 {
 
@@ -156,6 +158,8 @@ bool frmStep1::create(HINSTANCE instance)
     createControls();
     // Form_Load: the one column, wider than the grid.
     ListView_SetColumnWidth(control(ControlId::grdFiles1), 0, TwipsToPixels(kColumnWidthTwips));
+    // Files dropped anywhere on the window (the controls pass drops to it).
+    ::DragAcceptFiles(m_hwnd, m_controller->canAcceptDrop());
     m_controller->flush();
     return true;
 }
@@ -396,6 +400,9 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_CLOSE:
         m_controller->Form_Unload();
         return 0;
@@ -417,6 +424,22 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+void frmStep1::onDropFiles(HDROP drop)
+{
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(static_cast<std::size_t>(::DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        if (!path.empty())
+            paths.push_back(Utf8Of(path));
+    }
+    ::DragFinish(drop);
+    // A drop that arrives while a command runs (the window stops taking drops then,
+    // but one may already wait in the queue) is refused and forgotten.
+    m_controller->filesDropped(paths);
 }
 
 void frmStep1::onCommand(int id, int notification, HWND window)
@@ -592,6 +615,13 @@ void frmStep1::showBusyPointer(bool busy)
     // The window keeps this pointer over itself while busy (WM_SETCURSOR); set it now
     // too, since the folder walk handles no messages.
     ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+// The shell shows the no-drop pointer over a window that does not take files.
+void frmStep1::acceptDrops(bool accept)
+{
+    if (m_hwnd && !m_closed)
+        ::DragAcceptFiles(m_hwnd, accept);
 }
 
 void frmStep1::processEvents()

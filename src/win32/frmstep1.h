@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 namespace quorvex::win32 {
 
@@ -77,6 +78,7 @@ private:
     LRESULT onCustomDrawList(NMLVCUSTOMDRAW &draw);
     void onDrawItem(const DRAWITEMSTRUCT &item);
     LRESULT onColourStatic(HDC dc, HWND control);
+    void onDropFiles(HDROP drop);
 
     // WindowView
     void showText(ControlId control, const std::string &text) override;
@@ -85,6 +87,7 @@ private:
     void showList() override;
     void focusControl(ControlId control) override;
     void showBusyPointer(bool busy) override;
+    void acceptDrops(bool accept) override;
     void processEvents() override;
     void hideWindow() override;
     void closeWindow() override;

@@ -8,12 +8,17 @@
 #include "testsupport/tempdir.h"
 
 #include <QAbstractItemModelTester>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +64,42 @@ OpenFileResult chosen(const QStringList &files)
     return BuildOpenFileResult(paths, 1000);
 }
 
+// A drag event as Qt delivers it, to target (which passes it to the window when it
+// takes no drops itself); whether it was accepted, with which action.
+struct DragAnswer {
+    bool accepted;
+    Qt::DropAction action;
+};
+
+DragAnswer sendDrag(QWidget *target, QEvent::Type type, const QMimeData &data,
+                    Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+{
+    const QPoint at = target->rect().center();
+    std::unique_ptr<QDropEvent> event;
+    if (type == QEvent::DragEnter)
+        event = std::make_unique<QDragEnterEvent>(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    else if (type == QEvent::DragMove)
+        event = std::make_unique<QDragMoveEvent>(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    else
+        event = std::make_unique<QDropEvent>(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    event->setAccepted(false);
+    QApplication::sendEvent(target, event.get());
+    return {event->isAccepted(), event->dropAction()};
+}
+
+// text/uri-list of the lines, as a file manager offers it.
+std::unique_ptr<QMimeData> uriList(const QByteArrayList &lines)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/uri-list"), lines.join("\r\n") + "\r\n");
+    return data;
+}
+
+QByteArray fileUrl(const std::string &path, const QByteArray &host = {})
+{
+    return "file://" + host + QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/");
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -76,7 +117,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         button("cmdAdd")->setFocus();
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        // Events sent by hand bypass the window system's drag bookkeeping: a drag a test
+        // left entered would keep this window as Qt's current drop target after it is
+        // gone, and the next test's drag would be sent to a deleted widget. A leave
+        // ends it, as the window system does when a drag goes elsewhere.
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(m_window.get(), &leave);
+        m_window.reset();
+    }
 
     void drawsTheTable_data();
     void drawsTheTable();
@@ -93,6 +143,10 @@ private slots:
     void addFolderThenConvert_endToEnd();
     void listModel_keepsItsContractThroughAddsAndClears();
     void closingDuringARun_stopsBetweenRecords();
+    void drag_takesLocalFilesOnly_data();
+    void drag_takesLocalFilesOnly();
+    void drop_addsTheFilesThroughTheController_bytesKept();
+    void drop_refusedWhileACommandRuns();
 
 private:
     void addFiles(int count);
@@ -504,6 +558,97 @@ void TestMainWindow::closingDuringARun_stopsBetweenRecords()
         const std::string record = "From a@example.com Mon Jan 05 09:03:07 2009\r\n" + big + "\r\n";
         QVERIFY(test::readFile(mirror + "Big/Big.mbox") == record);
     }
+}
+
+void TestMainWindow::drag_takesLocalFilesOnly_data()
+{
+    QTest::addColumn<QByteArrayList>("uris");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("taken");
+    const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("local files") << QByteArrayList{"file:///Mail/a.eml", "file:///Mail"} << all << true;
+    QTest::newRow("localhost") << QByteArrayList{"file://localhost/Mail/a.eml"} << all << true;
+    QTest::newRow("this machine") << QByteArrayList{"file://" + QSysInfo::machineHostName().toUtf8() + "/Mail/a.eml"}
+                                  << all << true;
+    QTest::newRow("web link among files") << QByteArrayList{"https://example.com/a.eml", "file:///Mail/a.eml"} << all
+                                          << true;
+    QTest::newRow("web links only") << QByteArrayList{"https://example.com/a.eml"} << all << false;
+    QTest::newRow("another machine") << QByteArrayList{"file://elsewhere.example/Mail/a.eml"} << all << false;
+    QTest::newRow("move only") << QByteArrayList{"file:///Mail/a.eml"} << int(Qt::MoveAction) << false;
+}
+
+// Drags of local files are taken with the copy action (the files are only read) over
+// the window and over its controls alike; anything else shows the no-drop pointer.
+void TestMainWindow::drag_takesLocalFilesOnly()
+{
+    QFETCH(QByteArrayList, uris);
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+    const std::unique_ptr<QMimeData> data = uriList(uris);
+    for (QWidget *target : {static_cast<QWidget *>(m_window.get()), grid()->viewport(),
+                            static_cast<QWidget *>(button("cmdAdd"))}) {
+        for (QEvent::Type type : {QEvent::DragEnter, QEvent::DragMove}) {
+            const DragAnswer answer = sendDrag(target, type, *data, Qt::DropActions(offered));
+            QCOMPARE(answer.accepted, taken);
+            if (taken)
+                QCOMPARE(answer.action, Qt::CopyAction);
+        }
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("/Mail/a.eml"));
+    QVERIFY(!sendDrag(m_window.get(), QEvent::DragEnter, text).accepted);
+}
+
+void TestMainWindow::drop_addsTheFilesThroughTheController_bytesKept()
+{
+    test::TempDir dir;
+    const std::string notUtf8 = dir / "caf\xe9 \xff.eml"; // Latin-1 bytes, as an old archive may hold
+    const std::string utf8 = dir / "Mail/\xce\xb1\xce\xb2.EML";
+    for (const std::string &path : {notUtf8, utf8, dir / "Mail/notes.txt", dir / "other.txt"})
+        test::writeFile(path, "From: a@example.com\r\n\r\nhi\r\n");
+    addFiles(1);
+
+    const std::unique_ptr<QMimeData> data =
+        uriList({fileUrl(notUtf8), "https://example.com/x.eml", fileUrl(dir / "other.txt"), fileUrl(dir / "Mail", "localhost")});
+    QVERIFY(sendDrag(grid()->viewport(), QEvent::DragEnter, *data).accepted);
+    const DragAnswer dropped = sendDrag(grid()->viewport(), QEvent::Drop, *data);
+    QVERIFY(dropped.accepted);
+    QCOMPARE(dropped.action, Qt::CopyAction);
+
+    QTRY_COMPARE(m_dialogs->texts(), std::vector<std::string>{"2 Files Added to List."});
+    const SourceList &list = m_window->sourceList();
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(list.text(0), std::string("/Mail/1.eml"));
+    QVERIFY2(list.text(1) == notUtf8, list.text(1).c_str());
+    QCOMPARE(list.text(2), utf8);
+    QCOMPARE(grid()->model()->rowCount(), 3);
+    QCOMPARE(m_window->control<QLabel>("lblCount1")->text(), QStringLiteral("3 files"));
+}
+
+// While a command runs the window shows the no-drop pointer, and a drop that comes
+// anyway is refused: nothing is added then or once the command has ended.
+void TestMainWindow::drop_refusedWhileACommandRuns()
+{
+    test::TempDir dir;
+    for (const char *name : {"Mail/a.eml", "Mail/b.eml", "loose/c.eml"})
+        test::writeFile(dir / name, "From: a@example.com\r\n\r\nhi\r\n");
+    const std::unique_ptr<QMimeData> data = uriList({fileUrl(dir / "loose/c.eml")});
+    QList<bool> takenAtBox;
+    m_dialogs->onMessage = [&](const Shown &) {
+        takenAtBox << sendDrag(m_window.get(), QEvent::DragEnter, *data).accepted
+                   << sendDrag(m_window.get(), QEvent::DragMove, *data).accepted
+                   << sendDrag(m_window.get(), QEvent::Drop, *data).accepted;
+    };
+    m_dialogs->folderAnswers = {dir / "Mail"};
+    QTest::mouseClick(button("CmdAddFolder"), Qt::LeftButton);
+    QCOMPARE(takenAtBox, (QList<bool>{false, false, false}));
+    QTest::qWait(50);
+    QCOMPARE(m_window->sourceList().rowCount(), 2);
+    QCOMPARE(m_dialogs->texts(), std::vector<std::string>{"2 Files Added to List."});
+
+    // Taken again once the command has ended.
+    m_dialogs->onMessage = nullptr;
+    QVERIFY(sendDrag(m_window.get(), QEvent::DragEnter, *data).accepted);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,5 +1,5 @@
 // The list commands' cases that need POSIX: the POSIX forms of the open-file
-// dialog's result, and a folder that may not be listed.
+// dialog's result, a folder that may not be listed, and names that are not UTF-8.
 
 #include "commands/openfileresult.h"
 #include "testsupport/tempdir.h"
@@ -109,6 +109,54 @@ TEST_F(UnreadableFolder, unreadableSubfolder_isReported_andAddsNothing)
         return failed;
     });
     EXPECT_EQ(failures, 0);
+}
+
+// A drop holding a folder that cannot be listed, or a path that cannot be looked at,
+// is reported with the path and the reason, and adds nothing, not even what the rest
+// of the drop holds.
+TEST_F(UnreadableFolder, dropThatCannotBeSearched_isReported_andAddsNothing)
+{
+    test::writeFile(dir / "loose/b.eml", "From: a@b\r\n\r\nx\r\n");
+    test::writeFile(dir / "locked/c.eml", "From: a@b\r\n\r\nx\r\n");
+    ASSERT_EQ(chmod((root + "/sub").c_str(), 0), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+    struct Case {
+        const char *name;
+        std::vector<std::string> dropped;
+        std::string message;
+    } cases[] = {
+        {"unlistable subfolder", {dir / "loose/b.eml", root}, "Cannot list the folder '" + root + "/sub/': "},
+        {"path below a closed folder", {dir / "loose/b.eml", dir / "locked/c.eml"},
+         "Cannot look at '" + dir / "locked/c.eml" + "': "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int failures = test::runAsUnprivileged([&] {
+            int failed = 0;
+            if (!window.filesDropped(c.dropped) || !list.isEmpty())
+                failed |= 1;
+            if (dialogs.texts() != std::vector<std::string>{c.message + "Permission denied"}
+                || dialogs.shown[0].style != MessageStyle::kExclamation)
+                failed |= 2;
+            if (view.busyPointer != std::vector<bool>{true, false} || !window.canAcceptDrop())
+                failed |= 4;
+            return failed;
+        });
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+// Names are bytes: a name that is not UTF-8 is listed as it is on the disk.
+TEST(Drop, namesThatAreNotUtf8_keepTheirBytes)
+{
+    test::WindowUnderTest w;
+    test::TempDir dir;
+    const std::string file = dir / "caf\xe9.eml", folder = dir / "\xff\xfe";
+    test::writeFile(file, "x");
+    test::writeFile(folder + "/\x80.EML", "x");
+    EXPECT_TRUE(w.window.filesDropped({file, folder}));
+    EXPECT_EQ(w.rows(), (std::vector<std::string>{file, folder + "/\x80.EML"}));
+    EXPECT_EQ(w.dialogs.texts(), std::vector<std::string>{"2 Files Added to List."});
 }
 
 } // namespace

@@ -31,6 +31,7 @@ public:
     int progressMinimum = 0, progressMaximum = 100;
     std::vector<ControlId> focused;
     std::vector<bool> busyPointer;
+    std::vector<bool> dropsAccepted; // every change of whether drops are taken, in order
     int listShown = 0;
     int processed = 0; // event rounds
     bool hidden = false;
@@ -58,6 +59,7 @@ public:
     void showList() override { ++listShown; }
     void focusControl(ControlId control) override { focused.push_back(control); }
     void showBusyPointer(bool busy) override { busyPointer.push_back(busy); }
+    void acceptDrops(bool accept) override { dropsAccepted.push_back(accept); }
     void processEvents() override
     {
         ++processed;

@@ -15,9 +15,11 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -496,6 +498,85 @@ TEST_F(FolderScanTest, exitYesDuringTheScan_stopsIt_andClosesTheWindowOnceItHasU
     ASSERT_EQ(m_seen.size(), 1u) << "nothing is shown after the user has left";
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_TRUE(m_quitPosted);
+}
+
+// --- Files dropped on the window ---------------------------------------------------
+
+// What the shell hands a window that takes files: a DROPFILES header followed by the
+// wide paths, each ended by NUL, and a final NUL. The window frees it (DragFinish).
+HDROP dropOf(const std::vector<std::string> &paths)
+{
+    std::wstring list;
+    for (const std::string &path : paths)
+        list += WideOf(path) + L'\0';
+    list += L'\0';
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto *header = static_cast<DROPFILES *>(::GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char *>(header) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+bool takesDrops(HWND window)
+{
+    return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+}
+
+class DropTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        for (const char *name : {"loose/a \xc3\xa9.eml", "loose/notes.txt", "Mail/\xce\xb1\xce\xb2.EML",
+                                 "Mail/Sub/\xe6\x97\xa5.eml", "Mail/readme.txt"})
+            test::writeFile(m_tree / name, "x");
+    }
+
+    void postDrop(const std::vector<std::string> &relative)
+    {
+        std::vector<std::string> paths;
+        for (const std::string &path : relative)
+            paths.push_back(m_tree / path);
+        ::PostMessageW(m_window->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(paths)), 0);
+    }
+
+    test::TempDir m_tree;
+};
+
+TEST_F(DropTest, droppedFilesAndFolders_areAddedAfterTheList)
+{
+    EXPECT_TRUE(takesDrops(m_window->hwnd()));
+    listOne();
+    postDrop({"loose/notes.txt", "Mail", "loose/a \xc3\xa9.eml"});
+    pump();
+    const HWND grid = c(grdFiles1);
+    ASSERT_EQ(rowCount(grid), 4);
+    EXPECT_EQ(rowText(grid, 0), L"C:\\Mail\\a.eml");
+    EXPECT_EQ(rowText(grid, 1), WideOf(m_tree / "Mail/\xce\xb1\xce\xb2.EML"));
+    EXPECT_EQ(rowText(grid, 2), WideOf(m_tree / "Mail/Sub/\xe6\x97\xa5.eml"));
+    EXPECT_EQ(rowText(grid, 3), WideOf(m_tree / "loose/a \xc3\xa9.eml"));
+    EXPECT_EQ(textOf(c(lblCount1)), L"4 files");
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{"3 Files Added to List."});
+    EXPECT_TRUE(takesDrops(m_window->hwnd()));
+}
+
+// While a command runs the window takes no files (the shell shows the no-drop
+// pointer), and a drop already waiting in the queue is refused, not kept for later.
+TEST_F(DropTest, whileACommandRuns_dropsAreRefused)
+{
+    m_dialogs.folderAnswers = {m_tree / "Mail"};
+    bool takesDropsAtBox = true;
+    m_dialogs.onMessage = [&](const test::ScriptedDialogs::Shown &) { takesDropsAtBox = takesDrops(m_window->hwnd()); };
+    postDrop({"loose/a \xc3\xa9.eml"}); // handled where the folder scan yields
+    click(c(CmdAddFolder));
+    EXPECT_FALSE(takesDropsAtBox);
+    EXPECT_EQ(m_dialogs.texts(), std::vector<std::string>{"2 Files Added to List."});
+    EXPECT_EQ(rowCount(c(grdFiles1)), 2) << "the drop was added";
+    EXPECT_TRUE(takesDrops(m_window->hwnd())) << "drops are taken again once the command has ended";
+    pump();
+    EXPECT_EQ(rowCount(c(grdFiles1)), 2) << "the refused drop was kept for later";
 }
 
 // --- The system's dialogs, answered from a timer ---------------------------------
