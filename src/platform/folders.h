@@ -60,9 +60,6 @@ struct PathLook {
 // for an empty folder.
 PathLook LookAtPath(const std::string &path);
 
-// The identity of the folder at path (links followed), or nothing when path is
-// empty, does not exist, is not a folder or cannot be examined.
-std::optional<FolderId> IdentifyFolder(const std::string &path);
 
 // Lists folder, whose path ends with a separator. Throws SystemError when the folder
 // cannot be listed, its listing breaks off, or an entry that may be a folder cannot

@@ -187,10 +187,10 @@ TEST(MakeFolderPath, makesEveryMissingLevelOrGivesTheReason)
     test::TempDir dir;
     const std::string deep = join({dir.path(), "a", "b", "c"});
     EXPECT_FALSE(MakeFolderPath(deep).has_value());
-    EXPECT_TRUE(IdentifyFolder(deep).has_value());
+    EXPECT_EQ(LookAtPath(deep).kind, PathLook::Kind::Folder);
     // With a final separator, and again when everything is there.
     EXPECT_FALSE(MakeFolderPath(join({dir.path(), "x", "y", ""})).has_value());
-    EXPECT_TRUE(IdentifyFolder(join({dir.path(), "x", "y"})).has_value());
+    EXPECT_EQ(LookAtPath(join({dir.path(), "x", "y"})).kind, PathLook::Kind::Folder);
     test::writeFile(join({deep, "keep.txt"}), "kept");
     EXPECT_FALSE(MakeFolderPath(deep).has_value());
     EXPECT_EQ(test::readFile(join({deep, "keep.txt"})), "kept");
@@ -225,7 +225,7 @@ TEST(Paths, nonAsciiNamesAreKeptByteForByte)
     const FolderEntries top = ListFolder(dir.path() + kSeparator);
     ASSERT_EQ(top.folders.size(), 1u);
     EXPECT_EQ(top.folders[0].name, folderName);
-    EXPECT_EQ(std::optional<FolderId>(top.folders[0].id), IdentifyFolder(folder));
+    EXPECT_EQ(top.folders[0].id, LookAtPath(folder).id);
     const FolderEntries inside = ListFolder(folder + kSeparator);
     EXPECT_EQ(inside.files, std::vector<std::string>{fileName});
 
@@ -250,10 +250,10 @@ TEST(Paths, pathsLongerThan260CharactersWork)
     EXPECT_EQ(contentsOf(mboxPath), "From a\r\n\r\n");
     const FolderEntries entries = ListFolder(deep + kSeparator);
     EXPECT_EQ(entries.files, std::vector<std::string>{"Inbox.mbox"});
-    EXPECT_TRUE(IdentifyFolder(deep).has_value());
+    EXPECT_EQ(LookAtPath(deep).kind, PathLook::Kind::Folder);
     const FolderEntries above = ListFolder(join({dir.path(), level, level, level, level, ""}));
     ASSERT_EQ(above.folders.size(), 1u);
-    EXPECT_EQ(std::optional<FolderId>(above.folders[0].id), IdentifyFolder(deep));
+    EXPECT_EQ(above.folders[0].id, LookAtPath(deep).id);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST(Win32Paths, theLongFormAndDriveRootsAreAccepted)
     test::TempDir dir;
     const std::string longForm = "\\\\?\\" + (dir / "made\\here");
     EXPECT_FALSE(MakeFolderPath(longForm).has_value());
-    EXPECT_TRUE(IdentifyFolder(dir / "made\\here").has_value());
+    EXPECT_EQ(LookAtPath(dir / "made\\here").kind, PathLook::Kind::Folder);
     {
         const auto mbox = OpenAppendFile(longForm + "\\a.mbox");
         mbox->Append({"x"});
