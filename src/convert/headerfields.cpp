@@ -1,6 +1,6 @@
 #include "convert/headerfields.h"
 
-#include <cstring>
+#include "convert/linebreak.h"
 
 namespace quorvex {
 
@@ -9,13 +9,8 @@ namespace {
 // The end of the line that starts at pos: its CR or LF, or the end of the text.
 std::size_t lineEndAt(std::string_view text, std::size_t pos) noexcept
 {
-    const char *begin = text.data() + pos;
-    std::size_t length = text.size() - pos;
-    if (const void *lf = std::memchr(begin, '\n', length))
-        length = static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
-    if (const void *cr = std::memchr(begin, '\r', length))
-        length = static_cast<std::size_t>(static_cast<const char *>(cr) - begin);
-    return pos + length;
+    const std::size_t end = FindLineBreak(text, pos);
+    return end == std::string_view::npos ? text.size() : end;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view lowerName) noexcept

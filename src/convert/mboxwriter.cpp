@@ -30,6 +30,8 @@ bool goOn(const YieldHook &yield)
 constexpr std::size_t kCopyBelow = 512;
 constexpr std::size_t kChunkBytes = 64 * 1024; // small enough to come from the heap, not mmap
 constexpr std::size_t kPiecesPerWrite = 1024; // IOV_MAX on Linux and the BSDs
+// A message buffer up to this size is kept for the next message.
+constexpr std::size_t kKeptSourceBytes = std::size_t(8) << 20;
 
 // How long closing an mbox waits for its lock to remove the journal; past that the
 // journal (which then says its record is whole) is left for the next writer.
@@ -45,13 +47,17 @@ constexpr std::chrono::milliseconds kCloseLockTimeout{5000};
 // buffers first it comes from measure, a pass over the text that writes nothing.
 class ChunkedAppender final : public RecordTextSink {
 public:
-    ChunkedAppender(platform::AppendFile &file, std::function<std::uint64_t()> measure,
-                    std::function<void(std::uint64_t)> begin)
+    // copies holds kChunkBytes; pieces is emptied first. Both are the writer's, used
+    // again for every record.
+    ChunkedAppender(platform::AppendFile &file, char *copies, std::vector<std::string_view> &pieces,
+                    std::function<std::uint64_t()> measure, std::function<void(std::uint64_t)> begin)
         : m_file(file)
         , m_measure(std::move(measure))
         , m_begin(std::move(begin))
-        , m_copies(new char[kChunkBytes])
+        , m_copies(copies)
+        , m_pieces(pieces)
     {
+        m_pieces.clear();
         m_pieces.reserve(kPiecesPerWrite);
     }
 
@@ -67,7 +73,7 @@ public:
         }
         if (m_copied + size > kChunkBytes || (!m_lastIsCopy && m_pieces.size() == kPiecesPerWrite))
             write();
-        char *target = m_copies.get() + m_copied;
+        char *target = m_copies + m_copied;
         for (std::size_t i = 0; i < size; ++i)
             target[i] = data[i];
         m_copied += size;
@@ -107,9 +113,9 @@ private:
     platform::AppendFile &m_file;
     std::function<std::uint64_t()> m_measure;
     std::function<void(std::uint64_t)> m_begin;
-    std::unique_ptr<char[]> m_copies;
+    char *m_copies;
     std::size_t m_copied = 0;
-    std::vector<std::string_view> m_pieces;
+    std::vector<std::string_view> &m_pieces;
     bool m_lastIsCopy = false;
     bool m_begun = false;
     std::uint64_t m_total = 0;
@@ -288,6 +294,14 @@ void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end,
     }
 }
 
+// The buffers of one append, kept from record to record (see
+// platform::ReadFileContentsInto for why).
+struct MboxWriter::Scratch {
+    SourceFile source;
+    std::unique_ptr<char[]> copies{new char[kChunkBytes]};
+    std::vector<std::string_view> pieces;
+};
+
 MboxWriter::MboxWriter() = default;
 
 MboxWriter::~MboxWriter()
@@ -332,7 +346,19 @@ AppendOutcome MboxWriter::Append(const std::string &mboxPath, const std::string 
 {
     std::size_t messageSize = 0;
     try {
-        const SourceFile source = ReadSourceFile(sourcePath);
+        if (!m_scratch)
+            m_scratch = std::make_unique<Scratch>();
+        // A buffer that a very large message grew is not kept for the rest of the run.
+        struct LetGoOfLargeBuffer {
+            SourceFile &source;
+            ~LetGoOfLargeBuffer()
+            {
+                if (source.capacity > kKeptSourceBytes)
+                    source = SourceFile();
+            }
+        } letGo{m_scratch->source};
+        SourceFile &source = m_scratch->source;
+        ReadSourceFileInto(sourcePath, source);
         messageSize = source.size;
         const std::string_view fileBytes = source.bytes();
         const std::string_view text = fileBytes.substr(MessageTextStart(fileBytes));
@@ -459,7 +485,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
     std::uint64_t end = start;
     try {
         ChunkedAppender out(
-            file,
+            file, m_scratch->copies.get(), m_scratch->pieces,
             [&] {
                 CountingSink counter;
                 produceRecord(counter);

@@ -112,6 +112,7 @@ public:
 
 private:
     struct OpenMbox;
+    struct Scratch;
 
     AppendOutcome writeRecord(const std::string &mboxPath, const std::string &sourcePath, std::string_view separator,
                               std::string_view text, const AppendOptions &options);
@@ -120,6 +121,7 @@ private:
     // With skipExisting: the records of each mbox file this writer appended to, by
     // path, kept while the writer lives so that each file is read once.
     std::map<std::string, std::unique_ptr<MboxIndex>> m_indexes;
+    std::unique_ptr<Scratch> m_scratch;
 };
 
 // Appends one record with a writer of its own, closed before returning; see

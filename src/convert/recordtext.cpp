@@ -1,6 +1,6 @@
 #include "convert/recordtext.h"
 
-#include <cstring>
+#include "convert/linebreak.h"
 
 namespace quorvex {
 
@@ -15,38 +15,6 @@ bool startsFromLine(std::string_view text, std::size_t pos) noexcept
         ++pos;
     return text.substr(pos, kFromSpace.size()) == kFromSpace;
 }
-
-// Finds the next CR or LF at or after pos, remembering the last position found of
-// each so that every byte is scanned once per character.
-class BreakFinder final {
-public:
-    explicit BreakFinder(std::string_view text) noexcept
-        : m_text(text)
-        , m_nextCr(find('\r', 0))
-        , m_nextLf(find('\n', 0))
-    {
-    }
-
-    std::size_t next(std::size_t pos) noexcept
-    {
-        if (m_nextCr < pos)
-            m_nextCr = find('\r', pos);
-        if (m_nextLf < pos)
-            m_nextLf = find('\n', pos);
-        return m_nextCr < m_nextLf ? m_nextCr : m_nextLf;
-    }
-
-private:
-    std::size_t find(char c, std::size_t pos) const noexcept
-    {
-        const void *hit = std::memchr(m_text.data() + pos, c, m_text.size() - pos);
-        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - m_text.data()) : std::string_view::npos;
-    }
-
-    std::string_view m_text;
-    std::size_t m_nextCr; // npos once none is left
-    std::size_t m_nextLf;
-};
 
 } // namespace
 
@@ -215,7 +183,6 @@ void transformText(Sink &sink, std::string_view text)
     if (size == 0)
         return;
 
-    BreakFinder breaks(text);
     std::size_t pos = 0;       // start of the current line
     std::size_t spanStart = 0; // first byte not yet handed on
     auto passUpTo = [&](std::size_t end) {
@@ -229,7 +196,7 @@ void transformText(Sink &sink, std::string_view text)
             passUpTo(pos);
             sink.append(kQuote, 1);
         }
-        const std::size_t lineBreak = breaks.next(pos);
+        const std::size_t lineBreak = FindLineBreak(text, pos);
         if (lineBreak == std::string_view::npos) {
             passUpTo(size);
             if constexpr (kLf)

@@ -53,6 +53,7 @@ private:
 struct FileContents {
     std::unique_ptr<char[]> buffer; // not zero-filled first: it is read into at once
     std::size_t size = 0;
+    std::size_t capacity = 0; // of buffer
     std::int64_t modificationTime = 0; // seconds since the Unix epoch, UTC
 
     std::string_view bytes() const noexcept { return {buffer.get(), size}; }
@@ -62,6 +63,12 @@ struct FileContents {
 // or device: anything that is not a regular file is refused (NotRegularFile). A file
 // too large for memory is TooLarge, never std::bad_alloc.
 FileContents ReadFileContents(const std::string &path, std::size_t limit);
+
+// The same into contents, whose buffer is used again when it is large enough: a run
+// reads thousands of files, and on Windows a buffer freed and allocated again comes
+// back as fresh pages, a page fault for every 4 KiB of every message. On failure
+// contents holds no bytes (size 0) and keeps its buffer.
+void ReadFileContentsInto(const std::string &path, std::size_t limit, FileContents &contents);
 
 // What identifies a file whatever name it is reached by: device and inode on POSIX;
 // the volume's serial number and the file index on Windows.

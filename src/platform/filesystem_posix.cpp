@@ -1,6 +1,7 @@
 // The POSIX side of the file-system and process layer.
 
 #include "platform/filesystem.h"
+#include "platform/readall.h"
 
 #include <atomic>
 #include <cerrno>
@@ -416,8 +417,9 @@ private:
 
 } // namespace
 
-FileContents ReadFileContents(const std::string &path, std::size_t limit)
+void ReadFileContentsInto(const std::string &path, std::size_t limit, FileContents &contents)
 {
+    contents.size = 0;
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below.
     FileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
@@ -428,43 +430,16 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
     if (!S_ISREG(info.st_mode))
         throw notRegular(info.st_mode);
 
-    FileContents file;
-    file.modificationTime = static_cast<std::int64_t>(info.st_mtime);
-    const auto expected = static_cast<std::uint64_t>(info.st_size);
-    auto allocate = [&](std::uint64_t bytes) {
-        char *memory = bytes <= SIZE_MAX ? new (std::nothrow) char[static_cast<std::size_t>(bytes)] : nullptr;
-        if (!memory)
-            throw SystemError(SystemError::Kind::TooLarge,
-                              "Too large for memory (" + std::to_string(expected) + " bytes)");
-        return memory;
-    };
-    // One byte more than the size tells at once whether the file ended there.
-    std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
-    file.buffer.reset(allocate(capacity));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == capacity) {
-            if (capacity >= limit)
-                break;
-            // The file grew while being read.
-            const std::size_t larger = capacity > limit / 2 ? limit : capacity * 2 + 4096;
-            std::unique_ptr<char[]> grown(allocate(larger));
-            std::memcpy(grown.get(), file.buffer.get(), filled);
-            file.buffer = std::move(grown);
-            capacity = larger;
+    contents.modificationTime = static_cast<std::int64_t>(info.st_mtime);
+    ReadAll(contents, static_cast<std::uint64_t>(info.st_size), limit, [&](char *data, std::size_t size) {
+        for (;;) {
+            const ssize_t got = ::read(fd.get(), data, size);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw errorFor(errno);
         }
-        const ssize_t got = ::read(fd.get(), file.buffer.get() + filled, capacity - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw errorFor(errno);
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    file.size = filled;
-    return file;
+    });
 }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)

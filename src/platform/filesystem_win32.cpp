@@ -1,6 +1,7 @@
 // The Win32 side of the file-system and process layer. Every call is a wide (UTF-16)
 // one; paths come in as UTF-8 and go through WidePath.
 #include "platform/filesystem.h"
+#include "platform/readall.h"
 
 #include "platform/utf16.h"
 #include "platform/win32support.h"
@@ -194,34 +195,28 @@ public:
     void Append(const std::vector<std::string_view> &pieces) override
     {
         // There is no gathering write for ordinary (buffered) files, and a WriteFile
-        // per piece would cost a system call for each changed line: the pieces are
-        // copied into one buffer, so that nearly every record takes one write.
-        std::size_t total = 0;
-        for (const std::string_view piece : pieces)
-            total += piece.size();
-        const std::size_t capacity = std::min(total, kBufferSize);
-        if (m_buffer.size() < capacity)
-            m_buffer.resize(capacity);
+        // per piece would cost a system call for each changed line: short pieces are
+        // gathered in one buffer, so that an ordinary record takes one write; long
+        // ones go out from where they lie. The buffer has a fixed size: grown to the
+        // largest record, it would cost a page fault per 4 KiB for every mbox file.
         std::size_t filled = 0;
-        for (std::string_view piece : pieces) {
-            if (piece.size() >= kBufferSize) {
-                writeAtEnd(m_buffer.data(), filled);
+        for (const std::string_view piece : pieces) {
+            if (piece.size() >= kWriteDirectlyFrom) {
+                writeAtEnd(m_buffer.get(), filled);
                 filled = 0;
                 writeAtEnd(piece.data(), piece.size());
                 continue;
             }
-            while (!piece.empty()) {
-                const std::size_t take = std::min(piece.size(), capacity - filled);
-                std::copy_n(piece.data(), take, m_buffer.data() + filled);
-                filled += take;
-                piece.remove_prefix(take);
-                if (filled == capacity) {
-                    writeAtEnd(m_buffer.data(), filled);
-                    filled = 0;
-                }
+            if (!m_buffer)
+                m_buffer.reset(new char[kBufferSize]);
+            if (filled + piece.size() > kBufferSize) {
+                writeAtEnd(m_buffer.get(), filled);
+                filled = 0;
             }
+            std::copy_n(piece.data(), piece.size(), m_buffer.get() + filled);
+            filled += piece.size();
         }
-        writeAtEnd(m_buffer.data(), filled);
+        writeAtEnd(m_buffer.get(), filled);
     }
 
     void Truncate(std::uint64_t length) override
@@ -247,17 +242,22 @@ public:
     bool Removed() override { return false; }
 
 private:
-    static constexpr std::size_t kBufferSize = std::size_t(4) << 20;
+    static constexpr std::size_t kWriteDirectlyFrom = std::size_t(64) << 10;
+    static constexpr std::size_t kBufferSize = std::size_t(256) << 10;
 
-    // Writes at the end of the file whatever the file pointer says.
-    void writeAtEnd(const char *data, std::size_t size) { writeAt(m_handle.get(), m_path, WritePosition::End, data, size); }
+    // Writes at the end of the file whatever the file pointer says; nothing for none.
+    void writeAtEnd(const char *data, std::size_t size)
+    {
+        if (size > 0)
+            writeAt(m_handle.get(), m_path, WritePosition::End, data, size);
+    }
 
     Handle m_handle;
     std::string m_path;
     FileIdentity m_identity;
     bool m_flushOnFlush;
     bool m_locked = false;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // kBufferSize, made when first needed
 };
 
 class Win32JournalFile final : public JournalFile {
@@ -376,8 +376,9 @@ BOOL WINAPI onConsoleControl(DWORD event)
 
 } // namespace
 
-FileContents ReadFileContents(const std::string &path, std::size_t limit)
+void ReadFileContentsInto(const std::string &path, std::size_t limit, FileContents &contents)
 {
+    contents.size = 0;
     const std::wstring widePath = WidePath(path);
     Handle file(::CreateFileW(widePath.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -396,42 +397,17 @@ FileContents ReadFileContents(const std::string &path, std::size_t limit)
     if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw notRegular("Is a directory");
 
-    FileContents contents;
     FILETIME written{};
     written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
     written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
     contents.modificationTime = unixSecondsOf(written);
-    const auto expected = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
-    // One byte more than the size tells at once whether the file ended there.
-    std::size_t capacity = expected < limit ? static_cast<std::size_t>(expected) + 1 : limit;
-    try {
-        contents.buffer.reset(new char[capacity]);
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == capacity) {
-                if (capacity >= limit)
-                    break;
-                // The file grew while being read.
-                const std::size_t larger = capacity > limit / 2 ? limit : capacity * 2 + 4096;
-                std::unique_ptr<char[]> grown(new char[larger]);
-                std::copy_n(contents.buffer.get(), filled, grown.get());
-                contents.buffer = std::move(grown);
-                capacity = larger;
-            }
-            DWORD got = 0;
-            const DWORD want = static_cast<DWORD>(std::min(capacity - filled, kMaxTransfer));
-            if (!::ReadFile(file.get(), contents.buffer.get() + filled, want, &got, nullptr))
-                throw LastError();
-            if (got == 0)
-                break;
-            filled += got;
-        }
-        contents.size = filled;
-    } catch (const std::bad_alloc &) {
-        // The words of the POSIX side.
-        throw SystemError(SystemError::Kind::TooLarge, "Too large for memory (" + std::to_string(expected) + " bytes)");
-    }
-    return contents;
+    ReadAll(contents, static_cast<std::uint64_t>(standard.EndOfFile.QuadPart), limit,
+            [&](char *data, std::size_t size) -> std::size_t {
+                DWORD got = 0;
+                if (!::ReadFile(file.get(), data, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr))
+                    throw LastError();
+                return got;
+            });
 }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
