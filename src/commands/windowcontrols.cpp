@@ -13,7 +13,9 @@ using enum ControlKind;
 constexpr std::optional<Rgb> none = std::nullopt;
 
 // Front to back. Labels, the image and the shapes never take the focus; their
-// places in the focus order are kept as the design gives them.
+// places in the focus order are kept as the design gives them. The rows are laid
+// out by hand.
+// clang-format off
 constexpr ControlSpec kControls[] = {
     {ProgressBar1, "ProgressBar1", ProgressBar, "", {}, {240, 4200, 7695, 255}, 10, true, {}, {}, false},
     {Picture3, "Picture3", Container, "", {}, {240, 5520, 7695, 495}, 6, true, {none, kWhite, none, none, none}, {}, false},
@@ -45,6 +47,7 @@ constexpr ControlSpec kControls[] = {
     {Shape2, "Shape2", Shape, "", {}, {-120, 0, 8415, 855}, -1, true, {none, kNavy, kWhite, none, none}, {},
      false},
 };
+// clang-format on
 static_assert(std::size(kControls) == kControlCount);
 
 } // namespace
