@@ -63,6 +63,44 @@ TEST(ReadFileContents, readsTheBytesAndTheModificationTime)
     EXPECT_EQ(ReadFileContents(dir / "empty.eml", 1 << 20).size, 0u);
 }
 
+// One FileContents read into again and again, as a run does: each read gives exactly
+// that file's bytes (never a longer earlier file's tail), within the limit even when
+// the kept buffer is larger, and a failed read leaves no bytes.
+TEST(ReadFileContents, intoOneBufferAgainAndAgain_givesEachFileItsOwnBytes)
+{
+    test::TempDir dir;
+    struct Step {
+        std::string bytes; // written to the file read at this step
+        std::size_t limit;
+        std::string expected;
+    };
+    const std::string large(70000, 'L');
+    const Step steps[] = {
+        {"short", 1 << 20, "short"},
+        {large, 1 << 20, large},                // grows the buffer
+        {"tiny", 1 << 20, "tiny"},               // in the large buffer
+        {large, 10, large.substr(0, 10)},        // the limit, not the buffer's size
+        {"", 1 << 20, ""},
+        {std::string(5, '\0') + "x", 1 << 20, std::string(5, '\0') + "x"},
+    };
+    FileContents contents;
+    int index = 0;
+    for (const Step &step : steps) {
+        const std::string path = dir / ("m" + std::to_string(index++) + ".eml");
+        test::writeFile(path, step.bytes);
+        ReadFileContentsInto(path, step.limit, contents);
+        EXPECT_EQ(contents.bytes(), step.expected) << "step " << index;
+        EXPECT_GE(contents.capacity, contents.size);
+    }
+    const std::size_t kept = contents.capacity;
+    failureOf(SystemError::Kind::NotFound, [&] { ReadFileContentsInto(dir / "missing.eml", 100, contents); });
+    EXPECT_EQ(contents.size, 0u);
+    EXPECT_EQ(contents.capacity, kept) << "the buffer is kept for the next file";
+    test::writeFile(dir / "after.eml", "after");
+    ReadFileContentsInto(dir / "after.eml", 100, contents);
+    EXPECT_EQ(contents.bytes(), "after");
+}
+
 TEST(ReadFileContents, refusesWhatIsNoRegularFileAndNamesTheReason)
 {
     test::TempDir dir;
