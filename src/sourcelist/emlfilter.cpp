@@ -1,7 +1,6 @@
 #include "sourcelist/emlfilter.h"
 
 #include "sourcelist/emlwalk.h"
-#include "sourcelist/pathlogger.h"
 
 #include <algorithm>
 #include <optional>
@@ -34,16 +33,10 @@ bool IsEmlPath(std::string_view path)
 
 std::vector<std::string> FindEmlFiles(const std::string &folder)
 {
-    pathLogger logger;
-    logger.PathLogInit();
-    logger.setFullFileNamesOnly(true);
-    logger.LogPath(folder);
+    EmlWalk walk(folder);
     std::vector<std::string> found;
-    for (const std::string &path : *logger.fullFileNames()) {
-        if (IsEmlPath(path))
-            found.push_back(path);
-    }
-    logger.Terminate();
+    while (std::optional<std::string> path = walk.next())
+        found.push_back(std::move(*path));
     return found;
 }
 

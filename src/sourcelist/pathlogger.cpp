@@ -1,11 +1,11 @@
 #include "sourcelist/pathlogger.h"
 
-#include "convert/pathhelpers.h"
+#include "sourcelist/folderwalk.h"
 
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <stdexcept>
-#include <unordered_set>
 #include <utility>
 
 namespace quorvex {
@@ -85,59 +85,40 @@ std::shared_ptr<Collection<std::string>> pathLogger::fullFileNames()
     return ensureList(m_fullFileNames);
 }
 
-std::string pathLogger::EnsureBackslash(const std::string &path)
-{
-    return EnsureTrailingSeparator(path);
-}
-
-// pathNames is the walk's queue: a folder is appended when found and listed when the
-// folder index reaches it, which makes the walk breadth first without recursion.
-//
-// A link to a folder is followed, but every folder (identified by device and inode,
-// links followed) is queued once only; a subfolder already queued along another path
-// is left out. That is what ends a walk through a link loop such as R/S1/back -> R.
 void pathLogger::LogPath(const std::string &path)
 {
     if (!m_listing)
         throw std::logic_error("pathLogger::LogPath needs PathLogInit first");
-    const std::optional<FolderListing::FolderId> rootId = m_listing->folderIdentity(path);
-    if (!rootId)
+    // Stops at the first folder that cannot be listed; its WalkError leaves LogPath.
+    FolderWalk walk(path, *m_listing, FolderWalk::OnFailure::Stop);
+    if (!walk.start())
         return;
 
     Collection<std::string> &folders = *pathNames();
     Collection<std::string> &fullNames = *fullFileNames();
-    std::unordered_set<FolderListing::FolderId, platform::FolderIdHash> queued{*rootId};
-
     std::int32_t folderCounter = 1;
     m_fileCounter = 1;
-    folders.Add(EnsureBackslash(path), "K0");
-    for (std::int32_t folderIndex = 1;; ++folderIndex) {
-        // A copy: the appends below may move the list's items.
-        const std::string folder = folders.Item(folderIndex);
-        FolderListing::Entries entries = m_listing->list(folder);
-
-        for (FolderListing::Subfolder &subfolder : entries.folders) {
-            if (!queued.insert(subfolder.id).second)
-                continue;
+    folders.Add(walk.root(), "K0");
+    while (std::optional<FolderWalk::Folder> folder = walk.next()) {
+        // Each folder is logged as it is found, so its position in pathNames is the
+        // one the walk gives it.
+        for (std::string &subfolder : folder->found) {
             folderCounter = incremented(folderCounter);
-            folders.Add(folder + subfolder.name + separatorOf(kNativePathStyle), keyFor(folderCounter));
+            folders.Add(std::move(subfolder), keyFor(folderCounter));
         }
 
-        for (std::string &name : entries.files) {
+        for (std::string &name : folder->files) {
             std::string key = keyFor(m_fileCounter);
             if (m_fullFileNamesOnly) {
-                fullNames.Add(folder + name, std::move(key));
+                fullNames.Add(folder->path + name, std::move(key));
             } else {
-                std::string fullName = folder + name;
+                std::string fullName = folder->path + name;
                 fileNames()->Add(std::move(name), key);
                 fullNames.Add(std::move(fullName), key);
-                pathPointers()->Add(folderIndex, std::move(key));
+                pathPointers()->Add(static_cast<std::int32_t>(folder->position), std::move(key));
             }
             m_fileCounter = incremented(m_fileCounter);
         }
-
-        if (folderIndex == folderCounter)
-            break;
     }
 }
 

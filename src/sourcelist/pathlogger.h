@@ -10,7 +10,8 @@
 
 namespace quorvex {
 
-// Walks a folder tree breadth first and logs what it finds into four keyed lists:
+// Walks a folder tree (FolderWalk: breadth first, each folder once however many links
+// lead to it) and logs what it finds into four keyed lists:
 //   pathNames      the folders visited, each ending with '/'; the root under "K0",
 //                  the others under "K2", "K3", ... in the order they were found
 //   fullFileNames  folder + name of every file, under "K1", "K2", ...
@@ -64,10 +65,6 @@ public:
     std::shared_ptr<Collection<std::string>> fullFileNames();
 
 private:
-    // Appends the platform's separator ('/' here) unless path already ends with it;
-    // "" becomes "/".
-    static std::string EnsureBackslash(const std::string &path);
-
     ListingFactory m_makeListing;
     std::unique_ptr<FolderListing> m_listing;
     std::int32_t m_fileCounter = 0;
