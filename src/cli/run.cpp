@@ -232,6 +232,10 @@ int Run(const Options &options)
     converterOptions.sync = options.sync;
     converterOptions.lineBreaks = options.lineBreaks;
     converterOptions.skipExisting = options.skipExisting;
+    // The mbox lock is kept across the records of a folder for a short while: other
+    // runs into the same mbox still get their turns, and this one takes and gives
+    // back the lock a few times a second instead of for each message.
+    converterOptions.keepLock = std::chrono::milliseconds(50);
     Converter converter(converterOptions);
     // Closes the last mbox (its journal removed); a failure there loses no message.
     const auto finish = [&] {
@@ -251,7 +255,12 @@ int Run(const Options &options)
     for (;;) {
         std::optional<std::string> message;
         try {
-            message = messages.next(goOn);
+            // Listing a folder may take long (a slow or network drive): not with
+            // the lock of an mbox kept.
+            message = messages.next([&] {
+                converter.ReleaseLock();
+                return goOn();
+            });
         } catch (const WalkError &error) {
             progress.clear();
             if (!options.keepGoing) {

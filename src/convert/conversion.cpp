@@ -34,6 +34,7 @@ MessageConversion Converter::Convert(std::string_view sourcePath, std::string_vi
     options.sync = m_options.sync;
     options.lineBreaks = m_options.lineBreaks;
     options.skipExisting = m_options.skipExisting;
+    options.keepLock = m_options.keepLock;
     options.warning = &result.warning;
     const std::string source(sourcePath);
     try {

@@ -2,6 +2,7 @@
 
 #include "convert/mboxwriter.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ struct ConverterOptions {
     bool sync = false;                          // see AppendOptions::sync
     LineBreaks lineBreaks = LineBreaks::CrLf;  // see AppendOptions::lineBreaks
     bool skipExisting = false;                  // see AppendOptions::skipExisting
+    std::chrono::milliseconds keepLock{0};      // see AppendOptions::keepLock
 };
 
 // Converts listed messages one after another, the same way for every front end:
@@ -42,6 +44,9 @@ public:
 
     // Closes the last mbox, removing its journal; throws FileError when that fails.
     void Finish();
+
+    // Lets go of the mbox lock kept after the last message (ConverterOptions::keepLock).
+    void ReleaseLock() noexcept { m_writer.ReleaseLock(); }
 
 private:
     MboxWriter m_writer;

@@ -180,6 +180,9 @@ struct MboxWriter::OpenMbox {
     // A journal of an earlier run was found beside the file (and what it says made
     // good): it goes at Close too, even when this writer wrote no record.
     bool earlierJournal = false;
+    // Since when this writer holds the lock, while it holds it (during an append, and
+    // between appends while it is kept; see AppendOptions::keepLock).
+    std::optional<std::chrono::steady_clock::time_point> lockedSince;
 
     // Examines the end of the file, which is size bytes long, and mends what an
     // interrupted run left (see MboxWriter::Append); returns the length the record
@@ -344,6 +347,30 @@ void MboxWriter::Close()
 AppendOutcome MboxWriter::Append(const std::string &mboxPath, const std::string &sourcePath,
                                  const AppendOptions &options)
 {
+    // A lock kept from the record before goes when this message is not added: the
+    // caller is about to tell of a failure or to stop.
+    try {
+        const AppendOutcome outcome = appendMessage(mboxPath, sourcePath, options);
+        if (outcome == AppendOutcome::Stopped)
+            ReleaseLock();
+        return outcome;
+    } catch (...) {
+        ReleaseLock();
+        throw;
+    }
+}
+
+void MboxWriter::ReleaseLock() noexcept
+{
+    if (m_open && m_open->lockedSince) {
+        m_open->file->Unlock();
+        m_open->lockedSince.reset();
+    }
+}
+
+AppendOutcome MboxWriter::appendMessage(const std::string &mboxPath, const std::string &sourcePath,
+                                        const AppendOptions &options)
+{
     std::size_t messageSize = 0;
     try {
         if (!m_scratch)
@@ -414,8 +441,11 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
     try {
         // A stop request while another program holds the lock ends the wait with
         // nothing written.
-        if (!m_open->file->Lock(options.lockTimeout, options.yield))
-            return AppendOutcome::Stopped;
+        if (!m_open->lockedSince) {
+            if (!m_open->file->Lock(options.lockTimeout, options.yield))
+                return AppendOutcome::Stopped;
+            m_open->lockedSince = std::chrono::steady_clock::now();
+        }
     } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
             throw openFailure("Another program has kept it locked for " + seconds(options.lockTimeout), error);
@@ -424,7 +454,23 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
 
     OpenMbox &mbox = *m_open;
     platform::AppendFile &file = *mbox.file;
-    Unlocker unlock(file);
+    // The lock goes when the append ends, whichever way, unless a whole record is
+    // in and it may be kept for the next.
+    struct LockHolder {
+        OpenMbox &mbox;
+        bool keep = false;
+        ~LockHolder()
+        {
+            if (!keep) {
+                mbox.file->Unlock();
+                mbox.lockedSince.reset();
+            }
+        }
+    } lock{mbox};
+    const auto keepLockIfDue = [&] {
+        lock.keep = options.keepLock.count() > 0
+            && std::chrono::steady_clock::now() - *mbox.lockedSince < options.keepLock;
+    };
 
     std::uint64_t start = 0;
     std::string mended; // told with the error too, should the append then fail
@@ -465,8 +511,10 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
                     ForwardingSink forward(compare);
                     produceRecord(forward);
                 };
-                if (index->Find(file, start, digest, bytes))
+                if (index->Find(file, start, digest, bytes)) {
+                    keepLockIfDue();
                     return AppendOutcome::AlreadyThere;
+                }
             }
         } catch (const platform::SystemError &error) {
             throw mbox.failure(sourcePath, std::string("Its records cannot be read to look for the message among them (")
@@ -526,6 +574,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         throw mbox.failure(sourcePath, mended.empty() ? std::string(error.what())
                                                       : std::string(error.what()) + " (" + mended + ")", error);
     }
+    keepLockIfDue();
     return AppendOutcome::Appended;
 }
 

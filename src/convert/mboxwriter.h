@@ -48,6 +48,15 @@ struct AppendOptions {
     // appended to as without this, and *warning (when given) says so, once per file.
     bool skipExisting = false;
     std::string *warning = nullptr;
+    // How long the mbox's lock may be kept after a record for the records that follow
+    // into the same file, so that a run of many messages does not take and give back
+    // the lock for each (under Wine two trips to its server per record). Zero lets go
+    // of it after every record. Kept, it goes once it has been held this long (looked
+    // at as each record ends), when the writer moves to another file or closes, after
+    // a failure or a stop, and at ReleaseLock: other runs still add whole records,
+    // in turns. A caller that keeps it calls ReleaseLock before anything that may
+    // take long between two appends.
+    std::chrono::milliseconds keepLock{0};
 };
 
 class MboxIndex;
@@ -59,8 +68,9 @@ class JournalFile;
 
 // Appends records to mbox files, keeping the last mbox open while consecutive
 // records go to it (a run's messages come folder by folder), and with it its
-// journal (mboxjournal.h). The mbox's lock is still taken for each record, so that
-// records of simultaneous runs interleave whole.
+// journal (mboxjournal.h). The mbox's lock is taken for each record, or kept for a
+// short while across records (AppendOptions::keepLock), so that records of
+// simultaneous runs interleave whole.
 //
 // For every record, under the lock: when the mbox is not as this writer left it, its
 // end is examined first (its journal, else its bytes; see Append); then the journal
@@ -110,10 +120,15 @@ public:
     // journal cannot be removed; the file is closed all the same.
     void Close();
 
+    // Lets go of a lock kept after the last record (AppendOptions::keepLock).
+    void ReleaseLock() noexcept;
+
 private:
     struct OpenMbox;
     struct Scratch;
 
+    AppendOutcome appendMessage(const std::string &mboxPath, const std::string &sourcePath,
+                                const AppendOptions &options);
     AppendOutcome writeRecord(const std::string &mboxPath, const std::string &sourcePath, std::string_view separator,
                               std::string_view text, const AppendOptions &options);
 

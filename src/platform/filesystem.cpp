@@ -35,7 +35,9 @@ void ReadAll(FileContents &contents, std::uint64_t expected, std::size_t limit,
         contents.buffer.reset(allocate(wanted));
         contents.capacity = wanted;
     }
-    std::size_t capacity = std::min(contents.capacity, limit);
+    // Read into at most this much for now: asking for all of a larger buffer kept
+    // from an earlier file costs (Wine checks every page of it on each read).
+    std::size_t capacity = wanted;
     std::size_t filled = 0;
     for (;;) {
         if (filled == capacity) {
@@ -43,10 +45,13 @@ void ReadAll(FileContents &contents, std::uint64_t expected, std::size_t limit,
                 break;
             // The file grew while being read.
             const std::size_t larger = capacity > limit / 2 ? limit : std::min(limit, capacity * 2 + 4096);
-            std::unique_ptr<char[]> grown(allocate(larger));
-            std::memcpy(grown.get(), contents.buffer.get(), filled);
-            contents.buffer = std::move(grown);
-            contents.capacity = capacity = larger;
+            if (contents.capacity < larger) {
+                std::unique_ptr<char[]> grown(allocate(larger));
+                std::memcpy(grown.get(), contents.buffer.get(), filled);
+                contents.buffer = std::move(grown);
+                contents.capacity = larger;
+            }
+            capacity = larger;
         }
         const std::size_t got = read(contents.buffer.get() + filled, capacity - filled);
         if (got == 0)

@@ -11,7 +11,10 @@
 #include "mboxwriter_fixture.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -113,6 +116,79 @@ TEST_F(AppendMessage, mboxLockedByAnother_timesOutNamingIt_orStopsWhenAsked)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     holder.reset();
     EXPECT_EQ(test::readFile(mbox), kRecord);
+}
+
+// Whether another handle on the mbox can take its lock now.
+bool lockIsFree(const std::string &mbox)
+{
+    auto other = platform::OpenAppendFile(mbox);
+    const bool free = other->TryLock();
+    other->Unlock();
+    return free;
+}
+
+// A lock kept across records (keepLock) is the writer's until the time is up, the
+// writer moves on, fails, stops or is told to let go; records still come out whole
+// and in order.
+TEST_F(AppendMessage, lockKeptAcrossRecords_goesWhenItsTimeIsUpOrTheWriterMovesOn)
+{
+    const std::string path = source("a.eml", kMessage);
+    const std::string other = dir / "out/Other.mbox";
+    using Step = std::function<void(MboxWriter &, AppendOptions &)>;
+    const auto append = [&](MboxWriter &writer, AppendOptions &options) {
+        EXPECT_EQ(writer.Append(mbox, path, options), AppendOutcome::Appended);
+    };
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds keepLock;
+        std::vector<Step> steps;
+        bool freeAfter;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"notKept", std::chrono::milliseconds(0), {append}, true, 1},
+        {"kept", std::chrono::hours(1), {append, append}, false, 2},
+        {"released", std::chrono::hours(1), {append, [](MboxWriter &writer, AppendOptions &) { writer.ReleaseLock(); }},
+         true, 1},
+        {"closed", std::chrono::hours(1), {append, [](MboxWriter &writer, AppendOptions &) { writer.Close(); }}, true, 1},
+        {"anotherMbox", std::chrono::hours(1),
+         {append, [&](MboxWriter &writer, AppendOptions &options) { writer.Append(other, path, options); }}, true, 1},
+        {"failed", std::chrono::hours(1),
+         {append,
+          [&](MboxWriter &writer, AppendOptions &options) {
+              EXPECT_THROW(writer.Append(mbox, dir / "missing.eml", options), FileError);
+          }},
+         true, 1},
+        {"stopped", std::chrono::hours(1),
+         {append,
+          [&](MboxWriter &writer, AppendOptions &options) {
+              options.yield = [] { return false; };
+              EXPECT_EQ(writer.Append(mbox, path, options), AppendOutcome::Stopped);
+          }},
+         true, 1},
+        // Held longer than allowed by the time the second record ends.
+        {"timeUp", std::chrono::milliseconds(5),
+         {append, [](MboxWriter &, AppendOptions &) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
+          append},
+         true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::RemoveFileIfUnused(mbox);
+        MboxWriter writer;
+        AppendOptions options;
+        options.keepLock = c.keepLock;
+        options.lockTimeout = std::chrono::milliseconds(200);
+        for (const Step &step : c.steps)
+            step(writer, options);
+        EXPECT_EQ(lockIsFree(mbox), c.freeAfter);
+        std::string expected;
+        for (std::size_t i = 0; i < c.records; ++i)
+            expected += kRecord;
+        EXPECT_EQ(test::readFile(mbox), expected);
+        writer.Close();
+        EXPECT_TRUE(lockIsFree(mbox));
+    }
 }
 
 // Records far larger than one write, made of short lines (lone CRs, quoted "From "
