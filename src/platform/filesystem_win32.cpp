@@ -73,18 +73,17 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 std::atomic<const faults::WriteHook *> g_writeHook{nullptr};
 
-constexpr std::uint64_t kAtTheEnd = ~std::uint64_t(0);
+enum class WritePosition { Start, End };
 
-// Writes size bytes at offset (kAtTheEnd: at the end of the file), through the test
-// hook when one is set. The file pointer is moved first and WriteFile given no
-// OVERLAPPED: an OVERLAPPED (even one that only names an offset) makes Wine ask its
-// server to queue a completion for every write. The caller holds the file's lock, so
-// the end is not moved by anyone else in between.
-void writeAt(HANDLE handle, const std::string &path, std::uint64_t offset, const char *data, std::size_t size)
+// Writes size bytes at the start or the end of the file, through the test hook when
+// one is set. The file pointer is moved first and WriteFile given no OVERLAPPED: an
+// OVERLAPPED (even one that only names an offset) makes Wine ask its server to queue
+// a completion for every write. The caller holds the file's lock, so the end is not
+// moved by anyone else in between.
+void writeAt(HANDLE handle, const std::string &path, WritePosition position, const char *data, std::size_t size)
 {
-    LARGE_INTEGER position{};
-    position.QuadPart = offset == kAtTheEnd ? 0 : static_cast<LONGLONG>(offset);
-    if (!::SetFilePointerEx(handle, position, nullptr, offset == kAtTheEnd ? FILE_END : FILE_BEGIN))
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(handle, zero, nullptr, position == WritePosition::End ? FILE_END : FILE_BEGIN))
         throw LastError();
     while (size > 0) {
         std::size_t chunk = std::min(size, kMaxTransfer);
@@ -246,13 +245,11 @@ private:
     static constexpr std::size_t kWriteDirectlyFrom = std::size_t(64) << 10;
     static constexpr std::size_t kBufferSize = std::size_t(256) << 10;
 
-    // Writes at the end of the file whatever the file pointer says (should another
-    // program write without taking the lock, its bytes are not overwritten); nothing
-    // for none.
+    // Writes at the end of the file whatever the file pointer says; nothing for none.
     void writeAtEnd(const char *data, std::size_t size)
     {
         if (size > 0)
-            writeAt(m_handle.get(), m_path, kAtTheEnd, data, size);
+            writeAt(m_handle.get(), m_path, WritePosition::End, data, size);
     }
 
     Handle m_handle;
@@ -275,7 +272,7 @@ public:
     // without FILE_SHARE_DELETE), so the file at the path is always this one.
     void Rewrite(std::string_view bytes) override
     {
-        writeAt(m_handle.get(), m_path, 0, bytes.data(), bytes.size());
+        writeAt(m_handle.get(), m_path, WritePosition::Start, bytes.data(), bytes.size());
     }
 
     void Sync() override { flushToDisk(m_handle.get(), m_path); }
@@ -389,24 +386,24 @@ void ReadFileContentsInto(const std::string &path, std::size_t limit, FileConten
     if (!file.valid())
         throwOpenFailure(widePath);
     requireDiskFile(file.get());
-    // The size, the time and the attributes in one question (under Wine one look at
-    // the file); not GetFileInformationByHandle, which also asks for the volume's
-    // serial number (under Wine a trip to the mount manager, in another process, for
-    // every message).
-    IO_STATUS_BLOCK status{};
-    FILE_NETWORK_OPEN_INFORMATION information{};
-    const NTSTATUS result = ::NtQueryInformationFile(file.get(), &status, &information, sizeof information,
-                                                     FileNetworkOpenInformation);
-    if (result < 0)
-        throw ErrorFromCode(::RtlNtStatusToDosError(result));
-    if (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    // FileBasicInfo and FileStandardInfo rather than GetFileInformationByHandle, which
+    // also asks for the volume's serial number (under Wine a trip to the mount
+    // manager, in another process, for every message), or the single question
+    // FileNetworkOpenInformation, which Wine answers by asking its server for the
+    // file's name first.
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)
+        || !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard))
+        throw LastError();
+    if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw notRegular("Is a directory");
 
     FILETIME written{};
-    written.dwLowDateTime = static_cast<DWORD>(information.LastWriteTime.QuadPart);
-    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(information.LastWriteTime.QuadPart) >> 32);
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
     contents.modificationTime = unixSecondsOf(written);
-    ReadAll(contents, static_cast<std::uint64_t>(information.EndOfFile.QuadPart), limit,
+    ReadAll(contents, static_cast<std::uint64_t>(standard.EndOfFile.QuadPart), limit,
             [&](char *data, std::size_t size) -> std::size_t {
                 DWORD got = 0;
                 if (!::ReadFile(file.get(), data, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr))
