@@ -424,6 +424,33 @@ class EndToEnd(unittest.TestCase):
                 self.assertTrue(read(mbox) == expected, "each message once, in order")
                 self.assertFalse(os.path.exists(journal))
 
+    def test_runs_into_the_same_mbox_at_once_interleave_whole_records(self):
+        # Each run keeps the mbox's lock across a few records at a time; the other
+        # waits for its turn, and every record of both ends up whole.
+        folder = os.path.join(self.root, "Shared")
+        os.makedirs(folder)
+        records = {}
+        for i in range(300):
+            data = (b"From: a@b.c\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\nSubject: %d\r\n\r\n" % i
+                    + b"line of text\r\n" * (200 + i))
+            write(os.path.join(folder, f"m{i:03}.eml"), data)
+            records[record("a@b.c Mon Jan 05 09:03:07 2009", data)] = 0
+        command = [CLI, "-o", self.out, folder]
+        runs = [subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE) for _ in range(2)]
+        for run in runs:
+            out, err = run.communicate(timeout=120)
+            self.assertEqual(run.returncode, 0, err)
+            self.assertIn(b"Converted 300 of 300 messages into 1 mbox file", out)
+        data = read(self.mbox_path("Shared"))
+        separator = b"From a@b.c Mon Jan 05 09:03:07 2009\r\n"
+        parts = data.split(b"\r\n" + separator)
+        whole = [parts[0] + b"\r\n"] + [separator + p + b"\r\n" for p in parts[1:]]
+        whole[-1] = whole[-1][:-2]
+        for part in whole:
+            self.assertIn(part, records, "a torn or mixed record")
+            records[part] += 1
+        self.assertEqual(sorted(set(records.values())), [2], "every message twice")
+
     def test_torn_mbox_is_cut_back_before_appending(self):
         source = os.path.join(self.root, "Mail/Sent/d.eml")
         self.assertEqual(self.run_cli("-o", self.out, source).returncode, 0)
