@@ -53,8 +53,8 @@ double readAll(const std::vector<std::string> &blocks, int runs, std::size_t &ch
 std::vector<std::pair<const char *, std::string>> hostileBlocks()
 {
     constexpr std::size_t kSize = 256 * 1024;
-    std::string nested = "From: " + std::string(kSize / 2 - 16, '(') + std::string(kSize / 2 - 16, ')') +
-                         " <ann@example.com>\r\n\r\n";
+    std::string nested = "From: " + std::string(kSize / 2 - 16, '(') + std::string(kSize / 2 - 16, ')')
+        + " <ann@example.com>\r\n\r\n";
     std::string addresses = "From: ";
     for (int i = 0; i < 100000; ++i)
         addresses += ":;";
@@ -91,10 +91,11 @@ int main(int argc, char **argv)
     const double seconds = readAll(blocks, runs < 1 ? 1 : runs, checksum);
     std::printf("header blocks              %zu (%.1f MB, %.0f bytes each on average)\n", blocks.size(), bytes / 1e6,
                 static_cast<double>(bytes) / blocks.size());
-    std::printf("reading them               %8.4f s  (%.0f MB/s, %.2f us per message)\n", seconds, bytes / seconds / 1e6,
-                seconds / blocks.size() * 1e6);
+    std::printf("reading them               %8.4f s  (%.0f MB/s, %.2f us per message)\n", seconds,
+                bytes / seconds / 1e6, seconds / blocks.size() * 1e6);
     if (cliCpu > 0)
-        std::printf("share of quorvex-cli's CPU %8.1f %%  (of %.3f s user + system)\n", 100.0 * seconds / cliCpu, cliCpu);
+        std::printf("share of quorvex-cli's CPU %8.1f %%  (of %.3f s user + system)\n", 100.0 * seconds / cliCpu,
+                    cliCpu);
 
     for (const auto &[name, block] : hostileBlocks()) {
         const double t = readAll({block}, 3, checksum);

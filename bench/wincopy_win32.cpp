@@ -36,8 +36,8 @@ std::string utf8Of(std::wstring_view text)
 {
     if (text.empty())
         return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                           nullptr);
     std::string result(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
                           nullptr);
@@ -102,7 +102,8 @@ std::size_t rootLength(const std::wstring &path)
         return 3;
     if (path.rfind(L"\\\\", 0) == 0) {
         const std::size_t afterServer = path.find(L'\\', 2);
-        const std::size_t afterShare = afterServer == std::wstring::npos ? afterServer : path.find(L'\\', afterServer + 1);
+        const std::size_t afterShare = afterServer == std::wstring::npos ? afterServer
+                                                                         : path.find(L'\\', afterServer + 1);
         return afterShare == std::wstring::npos ? path.size() : afterShare + 1;
     }
     return 0;
@@ -184,7 +185,8 @@ private:
             filled += got;
         }
         ::CloseHandle(file);
-        std::copy(kRecordEnd.begin(), kRecordEnd.end(), m_buffer.begin() + static_cast<std::ptrdiff_t>(kSeparator.size() + filled));
+        std::copy(kRecordEnd.begin(), kRecordEnd.end(),
+                  m_buffer.begin() + static_cast<std::ptrdiff_t>(kSeparator.size() + filled));
         const DWORD recordSize = static_cast<DWORD>(kSeparator.size() + filled + kRecordEnd.size());
         DWORD written = 0;
         if (!::WriteFile(mbox, m_buffer.data(), recordSize, &written, nullptr) || written != recordSize)
@@ -210,8 +212,8 @@ void walk(const std::wstring &top, Copier &copier)
         folders.pop_front();
         const std::wstring pattern = folder + L'*';
         WIN32_FIND_DATAW data{};
-        const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                               FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE)
             fail("Cannot list", folder);
         std::vector<std::wstring> names;
@@ -263,8 +265,9 @@ int wmain(int argc, wchar_t **argv)
     } catch (const Failure &failure) {
         char code[32];
         std::snprintf(code, sizeof code, "%lu", static_cast<unsigned long>(failure.code));
-        writeOut(errors, std::string("quorvex-wincopy: ") + failure.action + " '" + utf8Of(failure.path)
-                             + "': Win32 error " + code + "\n");
+        writeOut(errors,
+                 std::string("quorvex-wincopy: ") + failure.action + " '" + utf8Of(failure.path) + "': Win32 error "
+                     + code + "\n");
         return 1;
     }
 }

@@ -358,9 +358,8 @@ void frmStep1::dropEvent(QDropEvent *event)
     // The program the files came from is told at once that the drop is done (it
     // waits for that); the files are added at the next turn of the event loop, as a
     // command, which refuses them should another command have begun in between.
-    QTimer::singleShot(0, this, [this, paths = DroppedLocalPaths(event->mimeData())] {
-        m_controller->filesDropped(paths);
-    });
+    QTimer::singleShot(0, this,
+                       [this, paths = DroppedLocalPaths(event->mimeData())] { m_controller->filesDropped(paths); });
 }
 
 void frmStep1::closeEvent(QCloseEvent *event)

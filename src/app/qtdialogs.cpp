@@ -59,7 +59,8 @@ QString qtFilter(const std::string &filter)
         return fromUtf8(filter);
     const QString description = fromUtf8(filter.substr(0, bar));
     const QString pattern = fromUtf8(filter.substr(bar + 1));
-    return description.contains(QLatin1Char('(')) ? description : description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    return description.contains(QLatin1Char('(')) ? description
+                                                  : description + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
 // Message text arrives with CR LF line breaks.
@@ -75,8 +76,7 @@ void prepareBox(QMessageBox &box, const QString &text, const QString &title)
 void execWide(QMessageBox &box)
 {
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        grid->addItem(new QSpacerItem(QtDialogs::kMessageBoxMinimumWidth, 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(QtDialogs::kMessageBoxMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();

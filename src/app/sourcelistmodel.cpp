@@ -44,8 +44,7 @@ QVariant SourceListModel::data(const QModelIndex &index, int role) const
         const Rgb cell = Control(ControlId::grdFiles1).colours.cell.value_or(kWhite);
         return QColor(cell.red, cell.green, cell.blue);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

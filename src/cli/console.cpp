@@ -62,7 +62,8 @@ void ProgressLine::show(std::size_t done, std::size_t found, bool totalKnown)
     if (!last && now - m_lastShown < std::chrono::milliseconds(100))
         return;
     m_lastShown = now;
-    const std::string line = "Message " + Grouped(done) + " (of " + Grouped(found) + (totalKnown ? ")" : " found so far)");
+    const std::string line = "Message " + Grouped(done) + " (of " + Grouped(found)
+        + (totalKnown ? ")" : " found so far)");
     // Spaces blank what a longer line before left.
     const std::string blank(m_shownLength > line.size() ? m_shownLength - line.size() : 0, ' ');
     Print(StandardStream::Error, "\r%s%s", line.c_str(), blank.c_str());

@@ -13,9 +13,7 @@ int quorvex::platform::ProgramMain(std::vector<std::string> arguments)
     constexpr int kExitUsage = 2;
     const ParsedCommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.action) {
-    case ParsedCommandLine::Action::ShowHelp:
-        WriteText(StandardStream::Output, kHelpText);
-        return 0;
+    case ParsedCommandLine::Action::ShowHelp: WriteText(StandardStream::Output, kHelpText); return 0;
     case ParsedCommandLine::Action::ShowVersion:
         Print(StandardStream::Output, "quorvex-cli %s\n", QUORVEX_VERSION_TEXT);
         return 0;
@@ -23,8 +21,7 @@ int quorvex::platform::ProgramMain(std::vector<std::string> arguments)
         Print(StandardStream::Error, "quorvex-cli: %s\nTry 'quorvex-cli --help' for more information.\n",
               commandLine.error.c_str());
         return kExitUsage;
-    case ParsedCommandLine::Action::Run:
-        break;
+    case ParsedCommandLine::Action::Run: break;
     }
     InstallStopRequestHandlers();
     return Run(commandLine.options);

@@ -48,9 +48,9 @@ public:
 private:
     std::vector<Source> m_sources;
     std::function<void(const Source &)> m_noMessages;
-    std::size_t m_next = 0;          // the next SOURCE to start
-    std::size_t m_filesAhead = 0;    // file SOURCEs from m_next on
-    std::size_t m_foldersAhead = 0;  // folder SOURCEs from m_next on
+    std::size_t m_next = 0;         // the next SOURCE to start
+    std::size_t m_filesAhead = 0;   // file SOURCEs from m_next on
+    std::size_t m_foldersAhead = 0; // folder SOURCEs from m_next on
     std::size_t m_returned = 0;
     std::unique_ptr<EmlWalk> m_walk;
     const Source *m_walking = nullptr;

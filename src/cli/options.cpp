@@ -95,7 +95,10 @@ std::optional<LineBreaks> lineBreaksNamed(std::string_view name)
 
 class Parser final {
 public:
-    explicit Parser(const std::vector<std::string> &arguments) : m_arguments(arguments) {}
+    explicit Parser(const std::vector<std::string> &arguments)
+        : m_arguments(arguments)
+    {
+    }
 
     ParsedCommandLine parse()
     {
@@ -157,8 +160,9 @@ private:
     {
         const std::size_t equals = text.find('=');
         const std::string_view name = text.substr(0, equals);
-        const std::optional<std::string_view> attached
-            = equals == std::string_view::npos ? std::nullopt : std::optional(text.substr(equals + 1));
+        const std::optional<std::string_view> attached = equals == std::string_view::npos
+            ? std::nullopt
+            : std::optional(text.substr(equals + 1));
         const std::string option = "--" + std::string(name);
         const auto flag = [&](bool &value) {
             if (attached)
@@ -205,8 +209,8 @@ private:
                 m_result.options.keepGoing = true;
             } else if (letter == 'o') {
                 const std::string_view rest = letters.substr(i + 1);
-                if (const std::optional<std::string> value
-                    = valueOf(option, rest.empty() ? std::nullopt : std::optional(rest), "a folder"))
+                if (const std::optional<std::string> value = valueOf(
+                        option, rest.empty() ? std::nullopt : std::optional(rest), "a folder"))
                     m_result.options.destination = *value;
                 m_destinationGiven = true;
                 return;

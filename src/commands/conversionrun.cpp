@@ -137,8 +137,8 @@ void ConversionRun::CmdConvert2PDF_Click()
                 const std::string reason = source.empty() ? std::string(kEmptyRowReason) : error.what();
                 const std::string kind = source.empty() ? std::string(kEmptyRowReason) : failureKind(error, reason);
                 if (std::find(skipAllKinds.begin(), skipAllKinds.end(), kind) == skipAllKinds.end()) {
-                    const SkipAnswer answer =
-                        port.askToSkip(failureReport(row + 1, rowsAtStart, source, reason, converted), kApplicationTitle);
+                    const SkipAnswer answer = port.askToSkip(
+                        failureReport(row + 1, rowsAtStart, source, reason, converted), kApplicationTitle);
                     if (m_state.stopRequested())
                         return;
                     if (answer == SkipAnswer::Stop)

@@ -15,8 +15,8 @@ namespace quorvex {
 // reported with its number, file and reason; the user may skip it and go on, skip it
 // and every later row that fails for the same reason without being asked again, or
 // end the run there (the rows before it stay converted). Skipped rows are listed when
-// the run ends, with the number of messages converted. The run stops between records when the user leaves, and then shows
-// nothing more.
+// the run ends, with the number of messages converted. The run stops between records when the user leaves, and then
+// shows nothing more.
 class ConversionRun final {
 public:
     static constexpr const char *kDestinationTitle = "Choose Folder to Save...";

@@ -108,8 +108,8 @@ void WindowController::rowPicked(int row)
 
 void WindowController::cmdEnd_Click()
 {
-    const MessageAnswer answer =
-        showMessage(kExitQuestion, MessageStyle::kYesNo | MessageStyle::kQuestion, kApplicationTitle);
+    const MessageAnswer answer = showMessage(kExitQuestion, MessageStyle::kYesNo | MessageStyle::kQuestion,
+                                             kApplicationTitle);
     if (answer == MessageAnswer::Yes && !m_state.stopRequested())
         Form_Unload();
 }

@@ -16,8 +16,14 @@ inline constexpr int kExclamation = 48; // exclamation icon
 inline constexpr int kButtonsMask = 0x0F;
 inline constexpr int kIconMask = 0xF0;
 
-constexpr int buttonsOf(int style) noexcept { return style & kButtonsMask; }
-constexpr int iconOf(int style) noexcept { return style & kIconMask; }
+constexpr int buttonsOf(int style) noexcept
+{
+    return style & kButtonsMask;
+}
+constexpr int iconOf(int style) noexcept
+{
+    return style & kIconMask;
+}
 } // namespace MessageStyle
 
 enum class MessageAnswer { Ok, Yes, No };

@@ -36,11 +36,19 @@ bool isBlank(char c) noexcept
 bool endsAtom(char c) noexcept
 {
     switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case ':': case ';': case '@': case ',': case '.': case '"':
-        return true;
-    default:
-        return isBlank(c);
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case ':':
+    case ';':
+    case '@':
+    case ',':
+    case '.':
+    case '"': return true;
+    default: return isBlank(c);
     }
 }
 

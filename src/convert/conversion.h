@@ -12,16 +12,16 @@ struct MessageConversion {
     std::string outputFolder;
     std::string mboxPath;
     AppendOutcome outcome = AppendOutcome::Appended;
-    std::string notice; // what was mended in the mbox file first (a torn record cut off), or empty
+    std::string notice;  // what was mended in the mbox file first (a torn record cut off), or empty
     std::string warning; // with skipExisting: the mbox holds records not ours, so none was looked for
 };
 
 // How a run writes; the defaults are what the window does.
 struct ConverterOptions {
-    bool sync = false;                          // see AppendOptions::sync
-    LineBreaks lineBreaks = LineBreaks::CrLf;  // see AppendOptions::lineBreaks
-    bool skipExisting = false;                  // see AppendOptions::skipExisting
-    std::chrono::milliseconds keepLock{0};      // see AppendOptions::keepLock
+    bool sync = false;                        // see AppendOptions::sync
+    LineBreaks lineBreaks = LineBreaks::CrLf; // see AppendOptions::lineBreaks
+    bool skipExisting = false;                // see AppendOptions::skipExisting
+    std::chrono::milliseconds keepLock{0};    // see AppendOptions::keepLock
 };
 
 // Converts listed messages one after another, the same way for every front end:
@@ -33,7 +33,10 @@ class Converter final {
 public:
     Converter() = default;
     explicit Converter(bool sync) noexcept { m_options.sync = sync; }
-    explicit Converter(const ConverterOptions &options) noexcept : m_options(options) {}
+    explicit Converter(const ConverterOptions &options) noexcept
+        : m_options(options)
+    {
+    }
 
     // A folder that cannot be made shows up as the failure to open the mbox file,
     // with the system's reason why the folder could not be made. Throws PathError for

@@ -42,9 +42,9 @@ bool abbreviates(std::string_view word, std::string_view lowerName) noexcept
     return word.size() >= 3 && word.size() <= lowerName.size() && wordIs(word, lowerName.substr(0, word.size()));
 }
 
-constexpr std::array<std::string_view, 12> kMonths = {"january", "february", "march",     "april",
-                                                      "may",     "june",     "july",      "august",
-                                                      "september", "october", "november", "december"};
+constexpr std::array<std::string_view, 12> kMonths = {"january",   "february", "march",    "april",
+                                                      "may",       "june",     "july",     "august",
+                                                      "september", "october",  "november", "december"};
 constexpr std::array<std::string_view, 7> kDays = {"monday", "tuesday",  "wednesday", "thursday",
                                                    "friday", "saturday", "sunday"};
 
@@ -154,8 +154,8 @@ public:
                 readNumberOrTime();
             } else if (isLetter(c)) {
                 readWord();
-            } else if ((c == '+' || c == '-') && m_hasTime && !m_hasZone && m_pos + 1 < m_text.size() &&
-                       isDigit(m_text[m_pos + 1])) {
+            } else if ((c == '+' || c == '-') && m_hasTime && !m_hasZone && m_pos + 1 < m_text.size()
+                       && isDigit(m_text[m_pos + 1])) {
                 ++m_pos;
                 readOffset(c == '-' ? -1 : 1);
             } else {
@@ -217,8 +217,8 @@ private:
         if (m_hasTime)
             return;
         m_hasTime = true;
-        m_invalid = hour.digits > 2 || minute.digits > 2 || second.digits > 2 || hour.value > 23 ||
-                    minute.value > 59 || second.value > 60;
+        m_invalid = hour.digits > 2 || minute.digits > 2 || second.digits > 2 || hour.value > 23 || minute.value > 59
+            || second.value > 60;
         if (m_invalid)
             return;
         m_seconds = hour.value * 3600 + minute.value * 60 + second.value;
@@ -267,8 +267,8 @@ private:
         m_hasZone = true;
         m_zoneMinutes = zoneMinutesOf(word);
         // "GMT+0100", "UTC-05:00": the offset that follows counts instead.
-        if (m_zoneMinutes == 0 && m_pos + 1 < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-') &&
-            isDigit(m_text[m_pos + 1])) {
+        if (m_zoneMinutes == 0 && m_pos + 1 < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-')
+            && isDigit(m_text[m_pos + 1])) {
             const int sign = m_text[m_pos] == '-' ? -1 : 1;
             ++m_pos;
             readOffset(sign);

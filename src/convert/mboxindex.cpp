@@ -108,7 +108,8 @@ public:
                 take(kFromSpace.data(), held);
             }
             const void *lineFeed = std::memchr(data + i, '\n', size - i);
-            const std::size_t end = lineFeed ? static_cast<std::size_t>(static_cast<const char *>(lineFeed) - data) + 1 : size;
+            const std::size_t end = lineFeed ? static_cast<std::size_t>(static_cast<const char *>(lineFeed) - data) + 1
+                                             : size;
             take(data + i, end - i);
             i = end;
             if (lineFeed)
@@ -179,7 +180,8 @@ private:
             if (crLf)
                 line.remove_suffix(1);
             // CR LF CR LF, or LF LF (not CR LF LF)
-            const bool emptyLineAtEnd = crLf ? m_last4 == 0x0D0A0D0Au : (m_last4 & 0xFFFFu) == 0x0A0Au && (m_last4 & 0xFF0000u) != 0x0D0000u;
+            const bool emptyLineAtEnd = crLf ? m_last4 == 0x0D0A0D0Au
+                                             : (m_last4 & 0xFFFFu) == 0x0A0Au && (m_last4 & 0xFF0000u) != 0x0D0000u;
             ours = emptyLineAtEnd && IsOurSeparatorLine(line) && m_digest.size() >= m_firstLine.size() + (crLf ? 2 : 1);
         }
         if (!ours) {
@@ -334,10 +336,8 @@ void MboxIndex::CatchUp(platform::AppendFile &file, std::uint64_t size)
     if (m_foreign || size == m_end)
         return;
 
-    const std::function<void(std::uint64_t, std::uint64_t)> onRecord = [this](std::uint64_t digest,
-                                                                              std::uint64_t start) {
-        insert(digest, start);
-    };
+    const std::function<void(std::uint64_t, std::uint64_t)> onRecord =
+        [this](std::uint64_t digest, std::uint64_t start) { insert(digest, start); };
     RecordSplitter splitter(m_end, onRecord);
     const std::unique_ptr<char[]> buffer(new char[kBlock]);
     bool ours = true;

@@ -41,7 +41,7 @@ private:
     void compress(std::uint64_t word) noexcept;
 
     std::uint64_t m_v[4];
-    std::uint64_t m_tail = 0;    // bytes not yet making a whole word, little-endian
+    std::uint64_t m_tail = 0; // bytes not yet making a whole word, little-endian
     std::uint64_t m_size = 0;
 };
 
@@ -90,8 +90,8 @@ private:
     void makeSlots(std::size_t count);
 
     platform::FileIdentity m_identity;
-    bool m_known = false;           // m_identity is the file's, and the index reaches m_end
-    std::uint64_t m_end = 0;        // where the indexed records end
+    bool m_known = false;    // m_identity is the file's, and the index reaches m_end
+    std::uint64_t m_end = 0; // where the indexed records end
     bool m_foreign = false;
     std::uint64_t m_foreignAt = 0;
     std::vector<Entry> m_entries;

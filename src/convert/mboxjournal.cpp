@@ -34,7 +34,10 @@ std::string hex(std::uint64_t value)
 // Reads "<name> <number>\n" at pos.
 class Reader final {
 public:
-    explicit Reader(std::string_view bytes) noexcept : m_bytes(bytes) {}
+    explicit Reader(std::string_view bytes) noexcept
+        : m_bytes(bytes)
+    {
+    }
 
     bool literal(std::string_view text) noexcept
     {
@@ -119,10 +122,9 @@ std::optional<JournalEntry> DecodeJournalEntry(std::string_view bytes)
     Reader reader(bytes);
     JournalEntry entry;
     std::uint64_t pathSize = 0;
-    if (!reader.literal(kMagic) || !reader.literal("mbox ") || !reader.number(entry.mbox.volume)
-        || !reader.literal(" ") || !reader.number(entry.mbox.index) || !reader.literal("\n")
-        || !reader.field("start", entry.start) || !reader.field("end", entry.end)
-        || !reader.field("message", pathSize) || pathSize > kJournalSizeLimit
+    if (!reader.literal(kMagic) || !reader.literal("mbox ") || !reader.number(entry.mbox.volume) || !reader.literal(" ")
+        || !reader.number(entry.mbox.index) || !reader.literal("\n") || !reader.field("start", entry.start)
+        || !reader.field("end", entry.end) || !reader.field("message", pathSize) || pathSize > kJournalSizeLimit
         || !reader.bytes(static_cast<std::size_t>(pathSize), entry.messagePath) || !reader.literal("\n"))
         return std::nullopt;
     const std::size_t checked = reader.position();

@@ -33,7 +33,9 @@ bool IsOurSeparatorLine(std::string_view line) noexcept
         return false;
     for (std::size_t i = 0; i < kDateShape.size(); ++i) {
         const char shape = kDateShape[i];
-        const bool fits = shape == 'A' || shape == 'a' ? isLetter(date[i]) : shape == '0' ? isDigit(date[i]) : date[i] == shape;
+        const bool fits = shape == 'A' || shape == 'a' ? isLetter(date[i])
+            : shape == '0'                             ? isDigit(date[i])
+                                                       : date[i] == shape;
         if (!fits)
             return false;
     }
@@ -74,7 +76,8 @@ std::optional<RecordStart> lastRecordStart(platform::AppendFile &file, std::uint
             if (window[at] != 'F')
                 continue;
             // "From " whole, or cut off by the end of the file.
-            const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(windowEnd - candidate, kAfter));
+            const std::size_t available = static_cast<std::size_t>(
+                std::min<std::uint64_t>(windowEnd - candidate, kAfter));
             if (window.substr(at, available) != kFromSpace.substr(0, available))
                 continue;
             if (available < kAfter && candidate + available != size)
@@ -121,7 +124,8 @@ MboxTail ExamineMboxTail(platform::AppendFile &file, std::uint64_t size, LineBre
         const std::size_t firstBreak = line.find_first_of("\r\n");
         const bool cutOffInLine = lineEnd == std::string::npos && start->offset + line.size() == size
             && (firstBreak == std::string::npos || (!lf && firstBreak + 1 == line.size() && line.back() == '\r'));
-        if (cutOffInLine || (lineEnd != std::string::npos && IsOurSeparatorLine(std::string_view(line).substr(0, lineEnd))))
+        if (cutOffInLine
+            || (lineEnd != std::string::npos && IsOurSeparatorLine(std::string_view(line).substr(0, lineEnd))))
             return {MboxTail::State::Torn, start->offset};
     }
     // Not ours: leave it alone unless it ends as an mbox of the LF convention does.

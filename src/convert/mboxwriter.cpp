@@ -29,7 +29,7 @@ bool goOn(const YieldHook &yield)
 // runs of the message) are written from where they lie.
 constexpr std::size_t kCopyBelow = 512;
 constexpr std::size_t kChunkBytes = 64 * 1024; // small enough to come from the heap, not mmap
-constexpr std::size_t kPiecesPerWrite = 1024; // IOV_MAX on Linux and the BSDs
+constexpr std::size_t kPiecesPerWrite = 1024;  // IOV_MAX on Linux and the BSDs
 // A message buffer up to this size is kept for the next message.
 constexpr std::size_t kKeptSourceBytes = std::size_t(8) << 20;
 
@@ -137,7 +137,10 @@ struct DigestSink final : RecordTextSink {
 
 class ForwardingSink final : public RecordTextSink {
 public:
-    explicit ForwardingSink(const std::function<void(const char *, std::size_t)> &to) noexcept : m_to(to) {}
+    explicit ForwardingSink(const std::function<void(const char *, std::size_t)> &to) noexcept
+        : m_to(to)
+    {
+    }
     void append(const char *data, std::size_t size) override { m_to(data, size); }
 
 private:
@@ -157,7 +160,10 @@ std::string bytes(std::uint64_t count)
 
 class Unlocker final {
 public:
-    explicit Unlocker(platform::AppendFile &file) noexcept : m_file(file) {}
+    explicit Unlocker(platform::AppendFile &file) noexcept
+        : m_file(file)
+    {
+    }
     ~Unlocker() { m_file.Unlock(); }
     Unlocker(const Unlocker &) = delete;
     Unlocker &operator=(const Unlocker &) = delete;
@@ -204,15 +210,16 @@ struct MboxWriter::OpenMbox {
 };
 
 std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &sourcePath, LineBreaks lineBreaks,
-                                        std::string &mended)
+                                         std::string &mended)
 {
     std::optional<std::string> journalBytes;
     try {
         journalBytes = platform::ReadSmallFile(journalPath, kJournalSizeLimit);
         earlierJournal = journalBytes.has_value();
     } catch (const platform::SystemError &error) {
-        throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be read (" + error.what()
-                                      + "); nothing was added to it", error);
+        throw failure(
+            sourcePath,
+            "Its journal '" + journalPath + "' cannot be read (" + error.what() + "); nothing was added to it", error);
     }
     // No journal, or none whole (cut short by a power cut while it was written, when
     // the record it announced had not been begun): the bytes must tell.
@@ -238,8 +245,10 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
         try {
             file->Truncate(entry->start);
         } catch (const platform::SystemError &error) {
-            throw failure(sourcePath, std::string("It ends inside an unfinished record that cannot be cut off (")
-                                          + error.what() + "); nothing was added to it", error);
+            throw failure(sourcePath,
+                          std::string("It ends inside an unfinished record that cannot be cut off (") + error.what()
+                              + "); nothing was added to it",
+                          error);
         }
         mended = "The mbox file '" + path + "' ended inside the record of '" + entry->messagePath
             + "', which an interrupted run had begun; that part (" + bytes(size - entry->start) + ") was cut off";
@@ -252,19 +261,22 @@ std::uint64_t MboxWriter::OpenMbox::mend(std::uint64_t size, const std::string &
 }
 
 std::uint64_t MboxWriter::OpenMbox::mendByBytes(std::uint64_t size, std::uint64_t floor, const std::string &sourcePath,
-                                               LineBreaks lineBreaks, std::string &mended)
+                                                LineBreaks lineBreaks, std::string &mended)
 {
     const MboxTail tail = ExamineMboxTail(*file, size, lineBreaks);
     if (tail.state == MboxTail::State::Whole)
         return size;
     if (tail.state == MboxTail::State::Foreign || tail.wholeLength < floor)
-        throw failure(sourcePath, "It does not end with a whole record, and its last part was not written by this "
-                                  "program; nothing was added to it");
+        throw failure(sourcePath,
+                      "It does not end with a whole record, and its last part was not written by this "
+                      "program; nothing was added to it");
     try {
         file->Truncate(tail.wholeLength);
     } catch (const platform::SystemError &error) {
-        throw failure(sourcePath, std::string("It ends inside an unfinished record that cannot be cut off (")
-                                      + error.what() + "); nothing was added to it", error);
+        throw failure(sourcePath,
+                      std::string("It ends inside an unfinished record that cannot be cut off (") + error.what()
+                          + "); nothing was added to it",
+                      error);
     }
     mended = "The mbox file '" + path + "' ended inside an unfinished record (" + bytes(size - tail.wholeLength)
         + " left by an interrupted run); that part was cut off";
@@ -272,7 +284,7 @@ std::uint64_t MboxWriter::OpenMbox::mendByBytes(std::uint64_t size, std::uint64_
 }
 
 void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end, const std::string &sourcePath,
-                                        bool sync)
+                                         bool sync)
 {
     if (!journal) {
         try {
@@ -283,8 +295,10 @@ void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end,
                 platform::SyncFolder(GetFolderPart(path));
         } catch (const platform::SystemError &error) {
             journal.reset();
-            throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be made (" + error.what()
-                                          + "); nothing was added to it", error);
+            throw failure(sourcePath,
+                          "Its journal '" + journalPath + "' cannot be made (" + error.what()
+                              + "); nothing was added to it",
+                          error);
         }
     }
     try {
@@ -292,8 +306,10 @@ void MboxWriter::OpenMbox::journalRecord(std::uint64_t start, std::uint64_t end,
         if (sync)
             journal->Sync();
     } catch (const platform::SystemError &error) {
-        throw failure(sourcePath, "Its journal '" + journalPath + "' cannot be written (" + error.what()
-                                      + "); nothing was added to it", error);
+        throw failure(sourcePath,
+                      "Its journal '" + journalPath + "' cannot be written (" + error.what()
+                          + "); nothing was added to it",
+                      error);
     }
 }
 
@@ -517,8 +533,9 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
                 }
             }
         } catch (const platform::SystemError &error) {
-            throw mbox.failure(sourcePath, std::string("Its records cannot be read to look for the message among them (")
-                                               + error.what() + "); nothing was added to it");
+            throw mbox.failure(sourcePath,
+                               std::string("Its records cannot be read to look for the message among them (")
+                                   + error.what() + "); nothing was added to it");
         }
         if (index->Foreign()) {
             if (!wasForeign && options.warning)
@@ -562,17 +579,19 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             mbox.knownEnd = start;
         } catch (const platform::SystemError &rollBackError) {
             if (recordWhole)
-                throw mbox.failure(sourcePath, std::string("The record was written, but making sure it reached the disk failed (")
-                                                   + error.what() + "), and taking it back failed too ("
-                                                   + rollBackError.what()
-                                                   + "); whether the record is on the disk is not known", error);
+                throw mbox.failure(sourcePath,
+                                   std::string("The record was written, but making sure it reached the disk failed (")
+                                       + error.what() + "), and taking it back failed too (" + rollBackError.what()
+                                       + "); whether the record is on the disk is not known",
+                                   error);
             throw mbox.failure(sourcePath, std::string(error.what()) + "; taking the part written back failed too ("
                                                + rollBackError.what()
                                                + "), so the mbox file ends with an incomplete record, which the next "
                                                  "conversion into it cuts off", error);
         }
-        throw mbox.failure(sourcePath, mended.empty() ? std::string(error.what())
-                                                      : std::string(error.what()) + " (" + mended + ")", error);
+        throw mbox.failure(sourcePath,
+                           mended.empty() ? std::string(error.what()) : std::string(error.what()) + " (" + mended + ")",
+                           error);
     }
     keepLockIfDue();
     return AppendOutcome::Appended;

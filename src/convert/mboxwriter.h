@@ -30,7 +30,7 @@ enum class AppendOutcome {
 inline constexpr std::chrono::milliseconds kMboxLockTimeout{30000};
 
 struct AppendOptions {
-    YieldHook yield;                                      // may be empty
+    YieldHook yield; // may be empty
     std::chrono::milliseconds lockTimeout = kMboxLockTimeout;
     std::string *notice = nullptr; // when given, receives what was mended in the mbox file
     // Forces the journal entry to the disk before the record is begun, and the record

@@ -66,11 +66,10 @@ std::string FormatMboxDate(double oleDate)
     const weekday weekDay{day};
 
     char text[32];
-    std::snprintf(text, sizeof text, "%s %s %02u %02d:%02d:%02d %04d",
-                  kDays[weekDay.c_encoding()], kMonths[static_cast<unsigned>(date.month()) - 1],
-                  static_cast<unsigned>(date.day()), static_cast<int>(secondOfDay / 3600),
-                  static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60),
-                  static_cast<int>(date.year()));
+    std::snprintf(text, sizeof text, "%s %s %02u %02d:%02d:%02d %04d", kDays[weekDay.c_encoding()],
+                  kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<unsigned>(date.day()),
+                  static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+                  static_cast<int>(secondOfDay % 60), static_cast<int>(date.year()));
     return text;
 }
 

@@ -80,7 +80,8 @@ std::string OutputFolderFor(std::string_view sourcePath, std::string_view destin
 
 std::string MboxPathFor(std::string_view outputFolder, PathStyle style)
 {
-    const std::string_view withoutFinal = outputFolder.empty() ? outputFolder : outputFolder.substr(0, outputFolder.size() - 1);
+    const std::string_view withoutFinal = outputFolder.empty() ? outputFolder
+                                                               : outputFolder.substr(0, outputFolder.size() - 1);
     std::string name = withoutFinal.empty() ? std::string() : GetLastPathPart(withoutFinal, style);
     if (style == PathStyle::Windows && isDriveRoot(outputFolder))
         name = std::string(1, outputFolder[0]);

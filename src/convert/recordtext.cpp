@@ -33,7 +33,10 @@ bool isDigit(char c) noexcept
 // Reads an envelope line's words one at a time: runs of characters between blanks.
 class Words final {
 public:
-    explicit Words(std::string_view line) noexcept : m_line(line) {}
+    explicit Words(std::string_view line) noexcept
+        : m_line(line)
+    {
+    }
 
     std::string_view next() noexcept
     {
@@ -109,8 +112,8 @@ bool isZone(std::string_view word) noexcept
 // "09:03:07 2009 -0800"), or the year before the time ("Mon Jan 5 2009 09:03:07").
 bool isAsctimeDate(Words &words) noexcept
 {
-    if (!isOneOf(words.next(), "SunMonTueWedThuFriSat") || !isOneOf(words.next(), "JanFebMarAprMayJunJulAugSepOctNovDec")
-        || !isNumber(words.next(), 1, 2))
+    if (!isOneOf(words.next(), "SunMonTueWedThuFriSat")
+        || !isOneOf(words.next(), "JanFebMarAprMayJunJulAugSepOctNovDec") || !isNumber(words.next(), 1, 2))
         return false;
     std::string_view word = words.next();
     if (isYear(word)) {

@@ -23,7 +23,8 @@ void ReadAll(FileContents &contents, std::uint64_t expected, std::size_t limit,
     const auto allocate = [&](std::size_t bytes) {
         char *memory = new (std::nothrow) char[bytes];
         if (!memory)
-            throw SystemError(SystemError::Kind::TooLarge, "Too large for memory (" + std::to_string(expected) + " bytes)");
+            throw SystemError(SystemError::Kind::TooLarge,
+                              "Too large for memory (" + std::to_string(expected) + " bytes)");
         return memory;
     };
     contents.size = 0;

@@ -53,7 +53,7 @@ private:
 struct FileContents {
     std::unique_ptr<char[]> buffer; // not zero-filled first: it is read into at once
     std::size_t size = 0;
-    std::size_t capacity = 0; // of buffer
+    std::size_t capacity = 0;          // of buffer
     std::int64_t modificationTime = 0; // seconds since the Unix epoch, UTC
 
     std::string_view bytes() const noexcept { return {buffer.get(), size}; }

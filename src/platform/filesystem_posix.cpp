@@ -31,22 +31,16 @@ SystemError::Kind kindOf(int errorNumber) noexcept
 {
     switch (errorNumber) {
     case ENOENT:
-    case ENOTDIR:
-        return SystemError::Kind::NotFound;
+    case ENOTDIR: return SystemError::Kind::NotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return SystemError::Kind::AccessDenied;
+    case EROFS: return SystemError::Kind::AccessDenied;
     case EISDIR:
-    case ENXIO:
-        return SystemError::Kind::NotRegularFile;
-    case EFBIG:
-        return SystemError::Kind::TooLarge;
+    case ENXIO: return SystemError::Kind::NotRegularFile;
+    case EFBIG: return SystemError::Kind::TooLarge;
     case ENOSPC:
-    case EDQUOT:
-        return SystemError::Kind::NoSpace;
-    default:
-        return SystemError::Kind::Other;
+    case EDQUOT: return SystemError::Kind::NoSpace;
+    default: return SystemError::Kind::Other;
     }
 }
 
@@ -81,7 +75,10 @@ int openFile(const char *path, int flags, mode_t mode = 0) noexcept
 
 class FileDescriptor final {
 public:
-    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
+    explicit FileDescriptor(int fd) noexcept
+        : m_fd(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (m_fd >= 0)
@@ -344,7 +341,8 @@ int openRegular(const std::string &path, int flags, struct stat &info)
 
     // O_NOFOLLOW: a link planted at the path is refused, never followed.
     // O_NONBLOCK: a FIFO put there after the look must not hang the run.
-    const int fd = openFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    const int fd = openFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags,
+                            0666);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -569,8 +567,8 @@ std::string currentFolder()
         if (::getcwd(buffer.data(), buffer.size()))
             return buffer.c_str();
         if (errno != ERANGE)
-            throw SystemError(kindOf(errno), "The current folder cannot be found: "
-                                                 + std::generic_category().message(errno));
+            throw SystemError(kindOf(errno),
+                              "The current folder cannot be found: " + std::generic_category().message(errno));
         buffer.resize(buffer.size() * 2);
     }
 }

@@ -143,7 +143,8 @@ public:
         if (m_locked)
             return true;
         OVERLAPPED at{};
-        if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+        if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                         &at)) {
             m_locked = true;
             return true;
         }
@@ -357,9 +358,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
 {
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        g_stopRequested = true;
-        return TRUE;
+    case CTRL_BREAK_EVENT: g_stopRequested = true; return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -369,8 +368,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
         g_stopRequested = true;
         ::Sleep(INFINITE);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

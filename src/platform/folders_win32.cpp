@@ -20,9 +20,8 @@ namespace {
 // symbolic link leads to its target, whose identity is the one that ends loops.
 HANDLE openFolder(const std::wstring &widePath)
 {
-    return ::CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return ::CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // The identity of an open handle, when it is a folder.
@@ -72,7 +71,8 @@ PathLook LookAtPath(const std::string &path)
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {PathLook::Kind::NotFolder, {}};
     return {PathLook::Kind::Folder,
-            FolderId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
+            FolderId{info.dwVolumeSerialNumber,
+                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
 }
 
 

@@ -45,7 +45,10 @@ SystemError LastError();
 // Closes a handle when it goes.
 class Handle final {
 public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) noexcept : m_handle(handle) {}
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
+        : m_handle(handle)
+    {
+    }
     ~Handle() { reset(); }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;

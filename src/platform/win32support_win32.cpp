@@ -63,8 +63,9 @@ std::string systemText(DWORD code)
     wchar_t buffer[512];
     DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                                     buffer, sizeof buffer / sizeof buffer[0], nullptr);
-    while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '
-                          || buffer[length - 1] == L'.'))
+    while (length > 0
+           && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '
+               || buffer[length - 1] == L'.'))
         --length;
     std::string text = length > 0 ? Utf8Of(std::wstring_view(buffer, length)) : "System error";
     return text + " (error " + std::to_string(code) + ")";

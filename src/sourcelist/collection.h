@@ -157,8 +157,8 @@ private:
     }
 
     std::vector<T> m_values;
-    std::string m_keyChars;               // the keys one after the other
-    std::vector<std::size_t> m_keyEnds;   // m_keyEnds[i]: end of the key of m_values[i] in m_keyChars
+    std::string m_keyChars;             // the keys one after the other
+    std::vector<std::size_t> m_keyEnds; // m_keyEnds[i]: end of the key of m_values[i] in m_keyChars
     std::vector<Slot> m_slots;
 };
 

@@ -27,8 +27,7 @@ bool IsEmlPath(std::string_view path)
     if (path.size() < kExtension.size())
         return false;
     const std::string_view tail = path.substr(path.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(),
-                      [](char a, char b) { return asciiLower(a) == b; });
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) { return asciiLower(a) == b; });
 }
 
 std::vector<std::string> FindEmlFiles(const std::string &folder)

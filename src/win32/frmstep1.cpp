@@ -92,11 +92,12 @@ bool RegisterWindowClasses(HINSTANCE instance)
     window.cbSize = sizeof window;
     window.lpfnWndProc = &frmStep1::windowProc;
     window.hInstance = instance;
-    window.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
-                                                    ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    window.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                   ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
+                                                   LR_DEFAULTCOLOR));
     window.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
-                                                      LR_DEFAULTCOLOR));
+                                                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
+                                                     LR_DEFAULTCOLOR));
     window.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window.lpszClassName = frmStep1::kWindowClass;
@@ -109,7 +110,8 @@ bool RegisterWindowClasses(HINSTANCE instance)
     container.lpfnWndProc = &frmStep1::containerProc;
     container.hInstance = instance;
     container.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    container.hbrBackground = ::CreateSolidBrush(colourRef(Control(ControlId::Picture3).colours.background.value_or(kWhite)));
+    container.hbrBackground = ::CreateSolidBrush(
+        colourRef(Control(ControlId::Picture3).colours.background.value_or(kWhite)));
     container.lpszClassName = frmStep1::kContainerClass;
     if (!::RegisterClassExW(&container))
         return false;
@@ -347,13 +349,10 @@ LRESULT CALLBACK frmStep1::containerProc(HWND hwnd, UINT message, WPARAM wParam,
     // The buttons of the container belong to the window: their commands and colours
     // are the window's.
     case WM_COMMAND:
-    case WM_NOTIFY:
-        return ::SendMessageW(::GetParent(hwnd), message, wParam, lParam);
+    case WM_NOTIFY: return ::SendMessageW(::GetParent(hwnd), message, wParam, lParam);
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC:
-        return static_cast<LRESULT>(::GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
-    default:
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return static_cast<LRESULT>(::GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
+    default: return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -373,16 +372,10 @@ LRESULT frmStep1::onColourStatic(HDC dc, HWND window)
 LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND:
-        onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-        return 0;
-    case WM_NOTIFY:
-        return onNotify(*reinterpret_cast<const NMHDR *>(lParam));
-    case WM_DRAWITEM:
-        onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
-        return TRUE;
-    case WM_CTLCOLORSTATIC:
-        return onColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_COMMAND: onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
+    case WM_NOTIFY: return onNotify(*reinterpret_cast<const NMHDR *>(lParam));
+    case WM_DRAWITEM: onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam)); return TRUE;
+    case WM_CTLCOLORSTATIC: return onColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SETCURSOR:
         if (m_busyPointer) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
@@ -400,12 +393,8 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_DROPFILES:
-        onDropFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    case WM_CLOSE:
-        m_controller->Form_Unload();
-        return 0;
+    case WM_DROPFILES: onDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_CLOSE: m_controller->Form_Unload(); return 0;
     case WM_QUERYENDSESSION:
         // Nothing to save, and a run stops between two records: the session may end.
         return TRUE;
@@ -420,8 +409,7 @@ LRESULT frmStep1::handle(UINT message, WPARAM wParam, LPARAM lParam)
         m_closed = true;
         ::PostQuitMessage(0);
         return 0;
-    default:
-        break;
+    default: break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
 }
@@ -489,10 +477,8 @@ LRESULT frmStep1::onNotify(const NMHDR &header)
         }
         return 0;
     }
-    case NM_CUSTOMDRAW:
-        return onCustomDrawList(*reinterpret_cast<NMLVCUSTOMDRAW *>(const_cast<NMHDR *>(&header)));
-    default:
-        return 0;
+    case NM_CUSTOMDRAW: return onCustomDrawList(*reinterpret_cast<NMLVCUSTOMDRAW *>(const_cast<NMHDR *>(&header)));
+    default: return 0;
     }
 }
 
@@ -501,8 +487,7 @@ LRESULT frmStep1::onCustomDrawList(NMLVCUSTOMDRAW &draw)
     const ControlSpec &spec = Control(ControlId::grdFiles1);
     const HWND grid = control(ControlId::grdFiles1);
     switch (draw.nmcd.dwDrawStage) {
-    case CDDS_PREPAINT:
-        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT: {
         // The table's cells; the selected cell in its own colour with the text colour,
         // in place of the system's highlight.
@@ -529,8 +514,7 @@ LRESULT frmStep1::onCustomDrawList(NMLVCUSTOMDRAW &draw)
         ::DeleteObject(pen);
         return CDRF_DODEFAULT;
     }
-    default:
-        return CDRF_DODEFAULT;
+    default: return CDRF_DODEFAULT;
     }
 }
 

@@ -110,8 +110,8 @@ using PathFromIdListEx = BOOL(WINAPI *)(PCIDLIST_ABSOLUTE, PWSTR, DWORD, int);
 std::wstring pathOfItem(PCIDLIST_ABSOLUTE item)
 {
     if (const HMODULE shell = ::GetModuleHandleW(L"shell32.dll")) {
-        const auto longForm =
-            reinterpret_cast<PathFromIdListEx>(reinterpret_cast<void *>(::GetProcAddress(shell, "SHGetPathFromIDListEx")));
+        const auto longForm = reinterpret_cast<PathFromIdListEx>(
+            reinterpret_cast<void *>(::GetProcAddress(shell, "SHGetPathFromIDListEx")));
         if (longForm) {
             std::vector<wchar_t> buffer(32768, L'\0');
             if (longForm(item, buffer.data(), static_cast<DWORD>(buffer.size()), 0))
@@ -169,9 +169,9 @@ SkipAnswer SystemDialogs::askToSkip(const SkipQuestion &question)
     // manifest asks for; it is looked up so that the program starts without it too.
     using TaskDialogCall = HRESULT(WINAPI *)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
     const HMODULE controls = ::GetModuleHandleW(L"comctl32.dll");
-    const auto taskDialog = controls ? reinterpret_cast<TaskDialogCall>(reinterpret_cast<void *>(
-                                           ::GetProcAddress(controls, "TaskDialogIndirect")))
-                                     : nullptr;
+    const auto taskDialog = controls
+        ? reinterpret_cast<TaskDialogCall>(reinterpret_cast<void *>(::GetProcAddress(controls, "TaskDialogIndirect")))
+        : nullptr;
     if (taskDialog) {
         const std::wstring skip = WideOf(SkipQuestion::kSkipCaption), skipAll = WideOf(SkipQuestion::kSkipAllCaption),
                            stop = WideOf(SkipQuestion::kStopCaption);
@@ -199,8 +199,8 @@ SkipAnswer SystemDialogs::askToSkip(const SkipQuestion &question)
     }
     content += L"\r\n\r\nYes: skip this message. No: skip every message that fails this way. Cancel: stop.";
     const OpenDialog open(*this, IDCANCEL);
-    switch (::MessageBoxW(m_owner, content.c_str(), caption.c_str(),
-                          MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3)) {
+    switch (
+        ::MessageBoxW(m_owner, content.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3)) {
     case IDYES: return SkipAnswer::Skip;
     case IDNO: return SkipAnswer::SkipAll;
     default: return SkipAnswer::Stop;

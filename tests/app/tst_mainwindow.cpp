@@ -280,16 +280,15 @@ void TestMainWindow::tabOrder_leavesAGridOfThreeRows_bothWays()
 {
     addFiles(3);
     button("cmdAdd")->setFocus();
-    const QList<QWidget *> forward{button("cmdClear1"), button("CmdAddFolder"), grid(),
-                                   button("CmdConvert2PDF"), button("cmdEnd"), button("CmdHelp"),
+    const QList<QWidget *> forward{button("cmdClear1"),      button("CmdAddFolder"), grid(),
+                                   button("CmdConvert2PDF"), button("cmdEnd"),       button("CmdHelp"),
                                    button("cmdAdd")};
     for (QWidget *next : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
-    const QList<QWidget *> backward{button("CmdHelp"), button("cmdEnd"), button("CmdConvert2PDF"),
-                                    grid(), button("CmdAddFolder"), button("cmdClear1"),
-                                    button("cmdAdd")};
+    const QList<QWidget *> backward{button("CmdHelp"),      button("cmdEnd"),    button("CmdConvert2PDF"), grid(),
+                                    button("CmdAddFolder"), button("cmdClear1"), button("cmdAdd")};
     for (QWidget *next : backward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -543,7 +542,8 @@ void TestMainWindow::closingDuringARun_stopsBetweenRecords()
         big += std::string(1022, 'x') + "\r\n";
     test::writeFile(dir / "Mail/Big/1.eml", big);
     test::writeFile(dir / "Mail/Later/2.eml", "From: b@example.com\r\n\r\nsmall\r\n");
-    m_dialogs->openFileResults = {chosen({root + QStringLiteral("/Mail/Big/1.eml"), root + QStringLiteral("/Mail/Later/2.eml")})};
+    m_dialogs->openFileResults = {
+        chosen({root + QStringLiteral("/Mail/Big/1.eml"), root + QStringLiteral("/Mail/Later/2.eml")})};
     QTest::mouseClick(button("cmdAdd"), Qt::LeftButton);
 
     m_dialogs->folderAnswers = {dir / "Out"};
@@ -570,8 +570,8 @@ void TestMainWindow::drag_takesLocalFilesOnly_data()
     QTest::newRow("localhost") << QByteArrayList{"file://localhost/Mail/a.eml"} << all << true;
     QTest::newRow("this machine") << QByteArrayList{"file://" + QSysInfo::machineHostName().toUtf8() + "/Mail/a.eml"}
                                   << all << true;
-    QTest::newRow("web link among files") << QByteArrayList{"https://example.com/a.eml", "file:///Mail/a.eml"} << all
-                                          << true;
+    QTest::newRow("web link among files")
+        << QByteArrayList{"https://example.com/a.eml", "file:///Mail/a.eml"} << all << true;
     QTest::newRow("web links only") << QByteArrayList{"https://example.com/a.eml"} << all << false;
     QTest::newRow("another machine") << QByteArrayList{"file://elsewhere.example/Mail/a.eml"} << all << false;
     QTest::newRow("move only") << QByteArrayList{"file:///Mail/a.eml"} << int(Qt::MoveAction) << false;
@@ -585,8 +585,8 @@ void TestMainWindow::drag_takesLocalFilesOnly()
     QFETCH(int, offered);
     QFETCH(bool, taken);
     const std::unique_ptr<QMimeData> data = uriList(uris);
-    for (QWidget *target : {static_cast<QWidget *>(m_window.get()), grid()->viewport(),
-                            static_cast<QWidget *>(button("cmdAdd"))}) {
+    for (QWidget *target :
+         {static_cast<QWidget *>(m_window.get()), grid()->viewport(), static_cast<QWidget *>(button("cmdAdd"))}) {
         for (QEvent::Type type : {QEvent::DragEnter, QEvent::DragMove}) {
             const DragAnswer answer = sendDrag(target, type, *data, Qt::DropActions(offered));
             QCOMPARE(answer.accepted, taken);
@@ -608,8 +608,8 @@ void TestMainWindow::drop_addsTheFilesThroughTheController_bytesKept()
         test::writeFile(path, "From: a@example.com\r\n\r\nhi\r\n");
     addFiles(1);
 
-    const std::unique_ptr<QMimeData> data =
-        uriList({fileUrl(notUtf8), "https://example.com/x.eml", fileUrl(dir / "other.txt"), fileUrl(dir / "Mail", "localhost")});
+    const std::unique_ptr<QMimeData> data = uriList({fileUrl(notUtf8), "https://example.com/x.eml",
+                                                     fileUrl(dir / "other.txt"), fileUrl(dir / "Mail", "localhost")});
     QVERIFY(sendDrag(grid()->viewport(), QEvent::DragEnter, *data).accepted);
     const DragAnswer dropped = sendDrag(grid()->viewport(), QEvent::Drop, *data);
     QVERIFY(dropped.accepted);

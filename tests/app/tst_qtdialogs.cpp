@@ -243,8 +243,9 @@ void TestQtDialogs::help_opensTheManual_andEmptyTargetDoesNothing()
     QVERIFY(opened[0].isLocalFile());
     QVERIFY(opened[0].toLocalFile().endsWith(QLatin1String("/help/index.html")));
     // The build puts the manual beside the program; no path of the source tree is used.
-    QCOMPARE(opened[0].toLocalFile(),
-             QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html")).canonicalFilePath());
+    QCOMPARE(
+        opened[0].toLocalFile(),
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html")).canonicalFilePath());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 

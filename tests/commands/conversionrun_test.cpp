@@ -75,9 +75,9 @@ TEST_F(ConversionRunTest, twoFolders_giveTwoMboxesInListOrder_withProgress)
     EXPECT_EQ(view.progressMinimum, 0);
     EXPECT_EQ(view.progressMaximum, 100);
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 25, 50, 75, 100}));
-    EXPECT_EQ(view.progressCaptions, (std::vector<std::string>{"Message 0 (of 4)", "Message 1 (of 4)",
-                                                               "Message 2 (of 4)", "Message 3 (of 4)",
-                                                               "Message 4 (of 4)"}));
+    EXPECT_EQ(view.progressCaptions,
+              (std::vector<std::string>{"Message 0 (of 4)", "Message 1 (of 4)", "Message 2 (of 4)", "Message 3 (of 4)",
+                                        "Message 4 (of 4)"}));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(list.currentRow(), 3);
 }
@@ -152,9 +152,9 @@ TEST_F(ConversionRunTest, missingSource_endsTheRunWithAReport_earlierRowsIntact)
     const auto &report = dialogs.shown[0];
     EXPECT_TRUE(report.skipQuestion);
     EXPECT_EQ(report.title, "Quorvex");
-    for (const std::string &part : {std::string("Message 2 of 3"), source(2),
-                                    "Cannot read '" + source(2) + "': No such file or directory",
-                                    std::string("1 message was converted before it."), std::string("Skip this message")})
+    for (const std::string &part :
+         {std::string("Message 2 of 3"), source(2), "Cannot read '" + source(2) + "': No such file or directory",
+          std::string("1 message was converted before it."), std::string("Skip this message")})
         EXPECT_NE(report.text.find(part), std::string::npos) << part << "\n" << report.text;
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
     EXPECT_EQ(view.progressCaptions, (std::vector<std::string>{"Message 0 (of 3)", "Message 1 (of 3)"}));
@@ -214,9 +214,10 @@ TEST_F(ConversionRunTest, skipAll_coversLaterFailuresOfTheSameKindOnly)
 
     // 3 and 6 fail like 2 (a missing file); 5 is asked again after a plain Skip for 4;
     // 7 fails like 5.
-    EXPECT_EQ(asked(), (std::vector<std::string>{"Message 2 of 7 could not be converted",
-                                                 "Message 4 of 7 could not be converted",
-                                                 "Message 5 of 7 could not be converted"}));
+    EXPECT_EQ(
+        asked(),
+        (std::vector<std::string>{"Message 2 of 7 could not be converted", "Message 4 of 7 could not be converted",
+                                  "Message 5 of 7 could not be converted"}));
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1));
     ASSERT_FALSE(dialogs.shown.back().skipQuestion);
     const std::string &summary = dialogs.shown.back().text;

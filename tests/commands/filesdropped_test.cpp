@@ -22,9 +22,9 @@ protected:
 
     void SetUp() override
     {
-        for (const char *name : {"loose/a.eml", "loose/B.EML", "loose/notes.txt", "loose/x.emlx", "Mail/m.eml",
-                                 "Mail/readme.txt", "Mail/Sub/n.Eml", "Mail/Sub/deeper/o.eml", "Mail/Other/p.eml",
-                                 "box.eml/in.eml", "box.eml/in.txt"})
+        for (const char *name :
+             {"loose/a.eml", "loose/B.EML", "loose/notes.txt", "loose/x.emlx", "Mail/m.eml", "Mail/readme.txt",
+              "Mail/Sub/n.Eml", "Mail/Sub/deeper/o.eml", "Mail/Other/p.eml", "box.eml/in.eml", "box.eml/in.txt"})
             test::writeFile(dir / name, kMessage);
     }
 
@@ -91,17 +91,16 @@ TEST_P(DroppedSources, addTheirMessagesAfterTheList_inTheOrderDropped)
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, DroppedSources,
-    testing::Values(
-        DropCase{"emlFilesKept_otherFilesLeftOut",
-                 {"loose/a.eml", "loose/notes.txt", "loose/B.EML", "loose/x.emlx"},
-                 {"loose/a.eml", "loose/B.EML"}},
-        DropCase{"folderSearchedAsTheFolderCommandSearchesIt", {"Mail"}, {"Mail/"}},
-        DropCase{"filesAndFoldersMixed_inTheOrderDropped",
-                 {"loose/B.EML", "Mail/Sub", "loose/notes.txt", "loose/a.eml", "Mail/Other"},
-                 {"loose/B.EML", "Mail/Sub/", "loose/a.eml", "Mail/Other/"}},
-        DropCase{"aFolderNamedLikeAMessage_isSearched", {"box.eml"}, {"box.eml/in.eml"}},
-        DropCase{"goneAndOtherFilesOnly_addNothing", {"loose/gone.eml", "loose/notes.txt", "gone"}, {}},
-        DropCase{"nothingDropped", {}, {}}),
+    testing::Values(DropCase{"emlFilesKept_otherFilesLeftOut",
+                             {"loose/a.eml", "loose/notes.txt", "loose/B.EML", "loose/x.emlx"},
+                             {"loose/a.eml", "loose/B.EML"}},
+                    DropCase{"folderSearchedAsTheFolderCommandSearchesIt", {"Mail"}, {"Mail/"}},
+                    DropCase{"filesAndFoldersMixed_inTheOrderDropped",
+                             {"loose/B.EML", "Mail/Sub", "loose/notes.txt", "loose/a.eml", "Mail/Other"},
+                             {"loose/B.EML", "Mail/Sub/", "loose/a.eml", "Mail/Other/"}},
+                    DropCase{"aFolderNamedLikeAMessage_isSearched", {"box.eml"}, {"box.eml/in.eml"}},
+                    DropCase{"goneAndOtherFilesOnly_addNothing", {"loose/gone.eml", "loose/notes.txt", "gone"}, {}},
+                    DropCase{"nothingDropped", {}, {}}),
     [](const testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
 
 // While a command is under way (its yields, a box it shows) a drop is refused: the

@@ -126,7 +126,8 @@ TEST_F(UnreadableFolder, dropThatCannotBeSearched_isReported_andAddsNothing)
         std::string message;
     } cases[] = {
         {"unlistable subfolder", {dir / "loose/b.eml", root}, "Cannot list the folder '" + root + "/sub/': "},
-        {"path below a closed folder", {dir / "loose/b.eml", dir / "locked/c.eml"},
+        {"path below a closed folder",
+         {dir / "loose/b.eml", dir / "locked/c.eml"},
          "Cannot look at '" + dir / "locked/c.eml" + "': "},
     };
     for (const Case &c : cases) {

@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"folderAndNamesWithNul", PathStyle::Posix, "/Mail\0a.eml\0b.eml\0"s, {"/Mail/a.eml", "/Mail/b.eml"}},
         ResultCase{"rootGetsDoubleSeparator", PathStyle::Posix, "/\0a.eml\0b.eml"s, {"//a.eml", "//b.eml"}},
         ResultCase{"winSinglePath", PathStyle::Windows, "C:\\Mail\\a.eml", {"C:\\Mail\\a.eml"}},
-        ResultCase{"winFolderAndNames", PathStyle::Windows,
+        ResultCase{"winFolderAndNames",
+                   PathStyle::Windows,
                    "C:\\Mail\\\xce\xb1\xce\xb2\0a.eml\0c \xc3\xa9.eml\0"s,
                    {"C:\\Mail\\\xce\xb1\xce\xb2\\a.eml", "C:\\Mail\\\xce\xb1\xce\xb2\\c \xc3\xa9.eml"}}),
     [](const testing::TestParamInfo<ResultCase> &info) { return std::string(info.param.name); });
@@ -159,8 +160,8 @@ protected:
 
     void SetUp() override
     {
-        for (const char *name : {"a.eml", "B.EML", "x.emlx", "y.eml.txt", "notes.txt", "sub/c.Eml",
-                                 "sub/deeper/d.eml", "other/e.eml"})
+        for (const char *name :
+             {"a.eml", "B.EML", "x.emlx", "y.eml.txt", "notes.txt", "sub/c.Eml", "sub/deeper/d.eml", "other/e.eml"})
             test::writeFile(dir / (std::string("Mail/") + name), "From: a@b\r\n\r\nx\r\n");
     }
 

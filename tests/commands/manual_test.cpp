@@ -79,7 +79,7 @@ std::string withoutAccessKey(std::string caption)
 }
 
 struct ProgramTexts {
-    std::vector<std::string> texts;            // everything shown, buttons included
+    std::vector<std::string> texts;                  // everything shown, buttons included
     std::vector<test::ScriptedDialogs::Shown> boxes; // the boxes, with their styles
 };
 
@@ -155,7 +155,8 @@ TEST(HelpManual, quotesOnlyWhatTheWindowShows)
             const std::string quote = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
             const std::regex pattern(patternOf(quote));
             const bool shown = std::any_of(texts.begin(), texts.end(), [&](const std::string &programText) {
-                return (*it)[1].matched ? std::regex_search(programText, pattern) : std::regex_match(programText, pattern);
+                return (*it)[1].matched ? std::regex_search(programText, pattern)
+                                        : std::regex_match(programText, pattern);
             });
             EXPECT_TRUE(shown) << "section " << id << ": \"" << collapse(quote) << "\" is nothing the window shows";
             ++quotes;

@@ -146,8 +146,8 @@ TEST_P(ExitDuringTheScan, noGoesOn_yesStopsAndClosesOnceUnwound)
     };
     window.press(CmdAddFolder);
     if (GetParam().answer == MessageAnswer::No) {
-        EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure you want to exit now?",
-                                                             "3 Files Added to List."}));
+        EXPECT_EQ(dialogs.texts(),
+                  (std::vector<std::string>{"Are you sure you want to exit now?", "3 Files Added to List."}));
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_FALSE(seen[0].addFolderEnabled) << "the list commands wait while the scan yields";
         EXPECT_TRUE(seen[0].busyPointer);
@@ -166,8 +166,11 @@ TEST_P(ExitDuringTheScan, noGoesOn_yesStopsAndClosesOnceUnwound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitDuringTheScan,
-                         testing::Values(DuringScanCase{"no", MessageAnswer::No}, DuringScanCase{"yes", MessageAnswer::Yes}),
-                         [](const testing::TestParamInfo<DuringScanCase> &info) { return std::string(info.param.name); });
+                         testing::Values(DuringScanCase{"no", MessageAnswer::No},
+                                         DuringScanCase{"yes", MessageAnswer::Yes}),
+                         [](const testing::TestParamInfo<DuringScanCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(WindowControllerTest, closingInsideACommand_hidesAtOnce_andClosesWhenItHasUnwound)
 {
@@ -224,10 +227,8 @@ TEST_F(WindowControllerTest, enter_pressesTheFocusedButtonOnly)
         bool buttonsKey;
         std::size_t fileDialogs;
     } cases[] = {
-        {"focused button", cmdAdd, false, true, 1},
-        {"held key", cmdAdd, true, true, 0},
-        {"disabled button", CmdConvert2PDF, false, true, 0},
-        {"grid", grdFiles1, false, false, 0},
+        {"focused button", cmdAdd, false, true, 1},          {"held key", cmdAdd, true, true, 0},
+        {"disabled button", CmdConvert2PDF, false, true, 0}, {"grid", grdFiles1, false, false, 0},
         {"no control", std::nullopt, false, false, 0},
     };
     for (const Case &c : cases) {
@@ -267,14 +268,14 @@ TEST(WindowControls, tableGivesTheDesignsPixels)
         ControlId id;
         PixelRect pixels;
     } expected[] = {
-        {lblTitle, {16, 8, 513, 25}},          {lblCopyright, {16, 32, 409, 17}},
-        {cmdAdd, {16, 64, 121, 25}},           {CmdAddFolder, {160, 64, 185, 25}},
-        {cmdClear1, {416, 64, 113, 25}},       {lblCount1, {18, 104, 513, 17}},
-        {grdFiles1, {16, 120, 513, 105}},      {Label4, {16, 232, 169, 17}},
-        {Image1, {16, 253, 22, 22}},           {LblProgessCurrent, {48, 256, 417, 17}},
-        {ProgressBar1, {16, 280, 513, 17}},    {CmdConvert2PDF, {184, 312, 177, 29}},
-        {Picture3, {16, 368, 513, 33}},        {CmdHelp, {0, 0, 113, 25}},
-        {cmdEnd, {424, 0, 89, 25}},            {Shape1, {0, 360, 561, 57}},
+        {lblTitle, {16, 8, 513, 25}},       {lblCopyright, {16, 32, 409, 17}},
+        {cmdAdd, {16, 64, 121, 25}},        {CmdAddFolder, {160, 64, 185, 25}},
+        {cmdClear1, {416, 64, 113, 25}},    {lblCount1, {18, 104, 513, 17}},
+        {grdFiles1, {16, 120, 513, 105}},   {Label4, {16, 232, 169, 17}},
+        {Image1, {16, 253, 22, 22}},        {LblProgessCurrent, {48, 256, 417, 17}},
+        {ProgressBar1, {16, 280, 513, 17}}, {CmdConvert2PDF, {184, 312, 177, 29}},
+        {Picture3, {16, 368, 513, 33}},     {CmdHelp, {0, 0, 113, 25}},
+        {cmdEnd, {424, 0, 89, 25}},         {Shape1, {0, 360, 561, 57}},
         {Shape2, {-8, 0, 561, 57}},
     };
     ASSERT_EQ(std::size(expected), WindowControls().size());
@@ -287,14 +288,15 @@ TEST(WindowControls, tableGivesTheDesignsPixels)
 
 TEST(WindowControls, focusOrderIsNotTheScreenOrder)
 {
-    EXPECT_EQ(FocusCycle(), (std::vector<ControlId>{cmdAdd, cmdClear1, CmdAddFolder, grdFiles1, CmdConvert2PDF, cmdEnd,
-                                                    CmdHelp}));
+    EXPECT_EQ(FocusCycle(),
+              (std::vector<ControlId>{cmdAdd, cmdClear1, CmdAddFolder, grdFiles1, CmdConvert2PDF, cmdEnd, CmdHelp}));
     std::vector<std::string> all;
     for (const ControlSpec *control : ControlsInTabOrder())
         all.push_back(control->name);
-    EXPECT_EQ(all, (std::vector<std::string>{"cmdAdd", "cmdClear1", "CmdAddFolder", "grdFiles1", "lblCount1",
-                                             "CmdConvert2PDF", "Picture3", "cmdEnd", "lblTitle", "lblCopyright",
-                                             "ProgressBar1", "Label4", "LblProgessCurrent", "CmdHelp"}));
+    EXPECT_EQ(all,
+              (std::vector<std::string>{"cmdAdd", "cmdClear1", "CmdAddFolder", "grdFiles1", "lblCount1",
+                                        "CmdConvert2PDF", "Picture3", "cmdEnd", "lblTitle", "lblCopyright",
+                                        "ProgressBar1", "Label4", "LblProgessCurrent", "CmdHelp"}));
 }
 
 } // namespace

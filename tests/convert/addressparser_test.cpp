@@ -74,23 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"groupFirstMember", "Team: a@x.com, b@y.com;", "a@x.com"},
         AddressCase{"emptyGroupThenMailbox", "none:;, b@y.com", "b@y.com"},
         AddressCase{"groupFirstMemberWithoutAddress", "Team: Ann <>, b@y.com;", "b@y.com"},
-        AddressCase{"nullAddressThenNext", "<>, b@y.com", "b@y.com"},
-        AddressCase{"nullAddressOnly", "<>", nullptr},
-        AddressCase{"displayNameOnly", "Ann Lee", nullptr},
-        AddressCase{"quotedNameOnly", "\"Ann\"", nullptr},
-        AddressCase{"noDomainKept", "ann", "ann"},
-        AddressCase{"noDomainInAngles", "Ann <ann>", "ann"},
+        AddressCase{"nullAddressThenNext", "<>, b@y.com", "b@y.com"}, AddressCase{"nullAddressOnly", "<>", nullptr},
+        AddressCase{"displayNameOnly", "Ann Lee", nullptr}, AddressCase{"quotedNameOnly", "\"Ann\"", nullptr},
+        AddressCase{"noDomainKept", "ann", "ann"}, AddressCase{"noDomainInAngles", "Ann <ann>", "ann"},
         AddressCase{"garbageAfterFirstMailbox", "ann@example.com garbage <<< \"unclosed", "ann@example.com"},
         AddressCase{"unquotedAddressAsName", "'ann@example.com' <ann@example.com>", "ann@example.com"},
         AddressCase{"bareAddressAfterName", "Ann Lee ann@example.com", "ann@example.com"},
         AddressCase{"addressComment", "ann@example.com (Ann Lee)", "ann@example.com"},
         AddressCase{"unclosedAngle", "Ann <ann@example.com", "ann@example.com"},
-        AddressCase{"rawUtf8Kept", "J\xC3\xB6rg <j\xC3\xB6rg@b\xC3\xBC" "cher.de>", "j\xC3\xB6rg@b\xC3\xBC" "cher.de"},
+        AddressCase{"rawUtf8Kept",
+                    "J\xC3\xB6rg <j\xC3\xB6rg@b\xC3\xBC"
+                    "cher.de>",
+                    "j\xC3\xB6rg@b\xC3\xBC"
+                    "cher.de"},
         AddressCase{"raw8BitKept", "<j\xF6rg@x.de>", "j\xF6rg@x.de"},
         AddressCase{"punycodeNotDecoded", "ann@xn--bcher-kva.example", "ann@xn--bcher-kva.example"},
         AddressCase{"unclosedComment", "ann@example.com (never closed", "ann@example.com"},
-        AddressCase{"empty", "", nullptr},
-        AddressCase{"onlyPunctuation", " ,;:<>@.", nullptr}),
+        AddressCase{"empty", "", nullptr}, AddressCase{"onlyPunctuation", " ,;:<>@.", nullptr}),
     caseName);
 
 TEST(AddressValues, nulInsideTheAddressIsKept)

@@ -39,16 +39,15 @@ std::string caseName(const testing::TestParamInfo<DateCase> &info)
 // RFC 5322 appendix A.
 INSTANTIATE_TEST_SUITE_P(
     Rfc5322Examples, DateValues,
-    testing::Values(
-        DateCase{"a1_simple", "Fri, 21 Nov 1997 09:55:06 -0600", "Fri Nov 21 15:55:06 1997"},
-        DateCase{"a4_receivedDate", " 21 Nov 1997 10:05:43 -0600", "Fri Nov 21 16:05:43 1997"},
-        DateCase{"a5_foldedWithComment",
-                 "Thu,\r\n      13\r\n        Feb\r\n          1969\r\n      23:32\r\n               -0330 "
-                 "(Newfoundland Time)",
-                 "Fri Feb 14 03:02:00 1969"},
-        DateCase{"a62_obsoleteYearAndZone", "21 Nov 97 09:55:06 GMT", "Fri Nov 21 09:55:06 1997"},
-        DateCase{"a63_commentsInsideTheTime", "Fri, 21 Nov 1997 09(comment):   55  :  06 -0600",
-                 "Fri Nov 21 15:55:06 1997"}),
+    testing::Values(DateCase{"a1_simple", "Fri, 21 Nov 1997 09:55:06 -0600", "Fri Nov 21 15:55:06 1997"},
+                    DateCase{"a4_receivedDate", " 21 Nov 1997 10:05:43 -0600", "Fri Nov 21 16:05:43 1997"},
+                    DateCase{"a5_foldedWithComment",
+                             "Thu,\r\n      13\r\n        Feb\r\n          1969\r\n      23:32\r\n               -0330 "
+                             "(Newfoundland Time)",
+                             "Fri Feb 14 03:02:00 1969"},
+                    DateCase{"a62_obsoleteYearAndZone", "21 Nov 97 09:55:06 GMT", "Fri Nov 21 09:55:06 1997"},
+                    DateCase{"a63_commentsInsideTheTime", "Fri, 21 Nov 1997 09(comment):   55  :  06 -0600",
+                             "Fri Nov 21 15:55:06 1997"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,28 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"largestZone", "16 Apr 2020 16:25:39 +9959", "Sun Apr 12 12:26:39 2020"}),
     caseName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Unreadable, DateValues,
-    testing::Values(DateCase{"empty", "", nullptr}, DateCase{"words", "someday soon", nullptr},
-                    DateCase{"month13", "16 Foo 2020 16:25:39 +0000", nullptr},
-                    DateCase{"day32", "32 Jan 2020 16:25:39 +0000", nullptr},
-                    DateCase{"day0", "0 Jan 2020 16:25:39 +0000", nullptr},
-                    DateCase{"february30", "30 Feb 2020 16:25:39 +0000", nullptr},
-                    DateCase{"february29InCommonYear", "29 Feb 1900 16:25:39 +0000", nullptr},
-                    DateCase{"hour25", "16 Apr 2020 25:25:39 +0000", nullptr},
-                    DateCase{"hour24", "16 Apr 2020 24:00:00 +0000", nullptr},
-                    DateCase{"minute60", "16 Apr 2020 16:60:39 +0000", nullptr},
-                    DateCase{"second61", "16 Apr 2020 16:25:61 +0000", nullptr},
-                    DateCase{"zoneMinutes60", "16 Apr 2020 16:25:39 +0060", nullptr},
-                    DateCase{"zoneTooLong", "16 Apr 2020 16:25:39 +10000", nullptr},
-                    DateCase{"yearBeyond9999", "16 Apr 10000 16:25:39 +0000", nullptr},
-                    DateCase{"noYear", "Thu, 16 Apr 16:25:39 +0000", nullptr},
-                    DateCase{"noTime", "Thu, 16 Apr 2020", nullptr},
-                    DateCase{"noMonth", "16 2020 16:25:39 +0000", nullptr},
-                    DateCase{"hugeNumbers", "99999999999999999999 Apr 2020 16:25:39", nullptr},
-                    DateCase{"hugeTimeFields", "16 Apr 2020 144444444:99999999999:9999999999", nullptr},
-                    DateCase{"hugeZone", "16 Apr 2020 16:25:39 +99999999999", nullptr}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Unreadable, DateValues,
+                         testing::Values(DateCase{"empty", "", nullptr}, DateCase{"words", "someday soon", nullptr},
+                                         DateCase{"month13", "16 Foo 2020 16:25:39 +0000", nullptr},
+                                         DateCase{"day32", "32 Jan 2020 16:25:39 +0000", nullptr},
+                                         DateCase{"day0", "0 Jan 2020 16:25:39 +0000", nullptr},
+                                         DateCase{"february30", "30 Feb 2020 16:25:39 +0000", nullptr},
+                                         DateCase{"february29InCommonYear", "29 Feb 1900 16:25:39 +0000", nullptr},
+                                         DateCase{"hour25", "16 Apr 2020 25:25:39 +0000", nullptr},
+                                         DateCase{"hour24", "16 Apr 2020 24:00:00 +0000", nullptr},
+                                         DateCase{"minute60", "16 Apr 2020 16:60:39 +0000", nullptr},
+                                         DateCase{"second61", "16 Apr 2020 16:25:61 +0000", nullptr},
+                                         DateCase{"zoneMinutes60", "16 Apr 2020 16:25:39 +0060", nullptr},
+                                         DateCase{"zoneTooLong", "16 Apr 2020 16:25:39 +10000", nullptr},
+                                         DateCase{"yearBeyond9999", "16 Apr 10000 16:25:39 +0000", nullptr},
+                                         DateCase{"noYear", "Thu, 16 Apr 16:25:39 +0000", nullptr},
+                                         DateCase{"noTime", "Thu, 16 Apr 2020", nullptr},
+                                         DateCase{"noMonth", "16 2020 16:25:39 +0000", nullptr},
+                                         DateCase{"hugeNumbers", "99999999999999999999 Apr 2020 16:25:39", nullptr},
+                                         DateCase{"hugeTimeFields", "16 Apr 2020 144444444:99999999999:9999999999",
+                                                  nullptr},
+                                         DateCase{"hugeZone", "16 Apr 2020 16:25:39 +99999999999", nullptr}),
+                         caseName);
 
 } // namespace
 } // namespace quorvex

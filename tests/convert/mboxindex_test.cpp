@@ -58,11 +58,12 @@ bool found(MboxIndex &index, MemoryFile &file, const std::string &record)
     return index.Find(file, file.m_bytes.size(), digestOf(record), bytesOf(record));
 }
 
-const std::string kLfRecord = "From bob@example.com Tue Jan 06 10:00:00 2009\n"
-                              "Subject: lf\n"
-                              "\n"
-                              ">From the desk\n"
-                              "\n";
+const std::string kLfRecord =
+    "From bob@example.com Tue Jan 06 10:00:00 2009\n"
+    "Subject: lf\n"
+    "\n"
+    ">From the desk\n"
+    "\n";
 const std::string kEmptyCrLf = "From MAILER-DAEMON Sat Dec 30 00:00:00 1899\r\n\r\n";
 
 struct IndexCase {
@@ -314,13 +315,14 @@ TEST_F(AppendMessage, lfLineBreaks_recordAndTornTail)
     AppendOptions lf;
     lf.lineBreaks = LineBreaks::Lf;
     const std::string path = source("a.eml", kMessage);
-    const std::string lfRecord = "From ann@example.com Mon Jan 05 09:03:07 2009\n"
-                                 "From: Ann <ann@example.com>\n"
-                                 "Date: Mon, 5 Jan 2009 09:03:07 +0000\n"
-                                 "Subject: hi\n"
-                                 "\n"
-                                 ">From the start.\n"
-                                 "\n";
+    const std::string lfRecord =
+        "From ann@example.com Mon Jan 05 09:03:07 2009\n"
+        "From: Ann <ann@example.com>\n"
+        "Date: Mon, 5 Jan 2009 09:03:07 +0000\n"
+        "Subject: hi\n"
+        "\n"
+        ">From the start.\n"
+        "\n";
     AppendMessageToMbox(mbox, path, lf);
     EXPECT_EQ(test::readFile(mbox), lfRecord);
 

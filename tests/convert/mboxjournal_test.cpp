@@ -76,18 +76,20 @@ TEST_P(JournalName, isAHiddenNameBesideTheMbox)
     EXPECT_TRUE(test::fileExists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, JournalName,
-    testing::Values(NameCase{"plain", "Inbox.mbox"},
-                    NameCase{"nonAscii", "Bo\xC3\xAEte de r\xC3\xA9" "ception.mbox"},
-                    NameCase{"longestName", std::string(250, 'a') + ".mbox"},
-                    NameCase{"longestNonAsciiName", [] {
-                                 std::string name;
-                                 for (int i = 0; i < 83; ++i)
-                                     name += "\xE2\x82\xAC"; // 3 bytes, 1 UTF-16 unit
-                                 return name + ".mbox";
-                             }()}),
-    [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, JournalName,
+                         testing::Values(NameCase{"plain", "Inbox.mbox"},
+                                         NameCase{"nonAscii",
+                                                  "Bo\xC3\xAEte de r\xC3\xA9"
+                                                  "ception.mbox"},
+                                         NameCase{"longestName", std::string(250, 'a') + ".mbox"},
+                                         NameCase{"longestNonAsciiName",
+                                                  [] {
+                                                      std::string name;
+                                                      for (int i = 0; i < 83; ++i)
+                                                          name += "\xE2\x82\xAC"; // 3 bytes, 1 UTF-16 unit
+                                                      return name + ".mbox";
+                                                  }()}),
+                         [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
 
 TEST(JournalName, isTheDocumentedOne)
 {
@@ -98,26 +100,29 @@ TEST(JournalName, isTheDocumentedOne)
 // A message whose text holds what a tail check that reads only bytes takes for the
 // end of a record: empty lines followed by "From", a separator's first bytes, and a
 // text that itself ends with an empty line.
-constexpr const char *kTrickyLf = "From: Bob <bob@example.com>\n"
-                                  "Date: Tue, 6 Jan 2009 10:00:00 +0000\n"
-                                  "\n"
-                                  "F\n"
-                                  "\n"
-                                  "From the desk of Bob\n"
-                                  "\n"
-                                  "Fro\n"
-                                  "\n";
-constexpr const char *kTrickyCrLf = "From: Bob <bob@example.com>\r\n"
-                                    "Date: Tue, 6 Jan 2009 10:00:00 +0000\r\n"
-                                    "\r\n"
-                                    "From bob@example.com Tue Jan 06 10:00:00 2009\r\n"
-                                    "\r\n"
-                                    "F\r\n"
-                                    "\r\n";
-constexpr const char *kOther = "From: Cy <cy@example.com>\r\n"
-                               "Date: Wed, 7 Jan 2009 11:00:00 +0000\r\n"
-                               "\r\n"
-                               "Hello.\r\n";
+constexpr const char *kTrickyLf =
+    "From: Bob <bob@example.com>\n"
+    "Date: Tue, 6 Jan 2009 10:00:00 +0000\n"
+    "\n"
+    "F\n"
+    "\n"
+    "From the desk of Bob\n"
+    "\n"
+    "Fro\n"
+    "\n";
+constexpr const char *kTrickyCrLf =
+    "From: Bob <bob@example.com>\r\n"
+    "Date: Tue, 6 Jan 2009 10:00:00 +0000\r\n"
+    "\r\n"
+    "From bob@example.com Tue Jan 06 10:00:00 2009\r\n"
+    "\r\n"
+    "F\r\n"
+    "\r\n";
+constexpr const char *kOther =
+    "From: Cy <cy@example.com>\r\n"
+    "Date: Wed, 7 Jan 2009 11:00:00 +0000\r\n"
+    "\r\n"
+    "Hello.\r\n";
 
 class Journal : public AppendMessage {
 protected:
@@ -140,7 +145,8 @@ protected:
                                 const std::string &messagePath)
     {
         test::writeFile(mbox, whole + record.substr(0, written));
-        test::writeFile(journal, EncodeJournalEntry({mboxIdentity(), whole.size(), whole.size() + record.size(), messagePath}));
+        test::writeFile(journal,
+                        EncodeJournalEntry({mboxIdentity(), whole.size(), whole.size() + record.size(), messagePath}));
     }
 
     std::string failureOf(const std::string &path)

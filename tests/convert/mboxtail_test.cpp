@@ -10,28 +10,31 @@
 namespace quorvex {
 namespace {
 
-constexpr std::string_view kMessage = "From: Ann <ann@example.com>\r\n"
-                                      "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
-                                      "\r\n"
-                                      "Hello.\r\n";
-constexpr std::string_view kRecord = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n"
-                                     "From: Ann <ann@example.com>\r\n"
-                                     "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
-                                     "\r\n"
-                                     "Hello.\r\n"
-                                     "\r\n";
+constexpr std::string_view kMessage =
+    "From: Ann <ann@example.com>\r\n"
+    "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
+    "\r\n"
+    "Hello.\r\n";
+constexpr std::string_view kRecord =
+    "From ann@example.com Mon Jan 05 09:03:07 2009\r\n"
+    "From: Ann <ann@example.com>\r\n"
+    "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
+    "\r\n"
+    "Hello.\r\n"
+    "\r\n";
 
 // A record of ours with empty lines and quoted "From " lines inside, which must not
 // be taken for record starts.
-const std::string kTrickyRecord = "From bob@example.com Tue Jan 06 10:00:00 2009\r\n"
-                                  "Subject: x\r\n"
-                                  "\r\n"
-                                  "\r\n"
-                                  ">From the desk\r\n"
-                                  "\r\n"
-                                  ">>From again\r\n"
-                                  "Fromage\r\n"
-                                  "\r\n";
+const std::string kTrickyRecord =
+    "From bob@example.com Tue Jan 06 10:00:00 2009\r\n"
+    "Subject: x\r\n"
+    "\r\n"
+    "\r\n"
+    ">From the desk\r\n"
+    "\r\n"
+    ">>From again\r\n"
+    "Fromage\r\n"
+    "\r\n";
 
 std::string whole(int count)
 {
@@ -43,8 +46,8 @@ std::string whole(int count)
 
 struct TailCase {
     const char *name;
-    std::string before;  // the mbox file's bytes before the append
-    std::string kept;    // what of them is left (the rest was a torn record)
+    std::string before;   // the mbox file's bytes before the append
+    std::string kept;     // what of them is left (the rest was a torn record)
     bool refused = false; // the append is refused and the file left as it was
 };
 
@@ -76,14 +79,13 @@ TEST_P(TornTail, isCutBackToTheLastWholeRecord_orTheAppendRefused)
     }
     AppendMessageToMbox(mbox, source, options);
     const std::string after = test::readFile(mbox);
-    EXPECT_TRUE(after == c.kept + std::string(kRecord)) << after.size() << " bytes, expected "
-                                                        << c.kept.size() + kRecord.size();
+    EXPECT_TRUE(after == c.kept + std::string(kRecord))
+        << after.size() << " bytes, expected " << c.kept.size() + kRecord.size();
     if (c.kept.size() == c.before.size()) {
         EXPECT_EQ(notice, "");
     } else {
         EXPECT_NE(notice.find("'" + mbox + "'"), std::string::npos) << notice;
-        EXPECT_NE(notice.find(std::to_string(c.before.size() - c.kept.size()) + " bytes"), std::string::npos)
-            << notice;
+        EXPECT_NE(notice.find(std::to_string(c.before.size() - c.kept.size()) + " bytes"), std::string::npos) << notice;
     }
 }
 
@@ -97,25 +99,24 @@ const std::string kBigTorn = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TornTail,
-    testing::Values(
-        TailCase{"empty", "", ""},
-        TailCase{"wholeRecords", whole(2), whole(2)},
-        TailCase{"tornInTheText", whole(2) + std::string(kRecord.substr(0, 80)), whole(2)},
-        TailCase{"tornInTheSeparator", whole(1) + "From ann@exa", whole(1)},
-        TailCase{"tornInFromItself", whole(1) + "Fro", whole(1)},
-        TailCase{"onlyTheClosingLineMissing", whole(1) + std::string(kRecord.substr(0, kRecord.size() - 2)), whole(1)},
-        TailCase{"onlyATornRecord", std::string(kRecord.substr(0, 100)), ""},
-        TailCase{"tornAfterEmptyLinesAndQuotedFromLines", whole(1) + kTrickyRecord.substr(0, kTrickyRecord.size() - 2),
-                 whole(1)},
-        TailCase{"tornLongRecord", whole(1) + kBigTorn, whole(1)},
-        TailCase{"emptySenderSeparator", whole(1) + "From  Sat Dec 30 00:00:00 1899\r\nX: 1\r\n", whole(1)},
-        // Files written by other programs.
-        TailCase{"lfMboxEndingWithEmptyLine", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n",
-                 "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n"},
-        TailCase{"lfMboxTorn", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbo", "", true},
-        TailCase{"notAnMbox", "hello\r\n", "", true},
-        TailCase{"notAnMboxEndingWithEmptyLine", "hello\n\n", "", true},
-        TailCase{"fromLineOfAnotherShape", whole(1) + "From the desk of Ann\r\nX: 1\r\n", "", true}),
+    testing::Values(TailCase{"empty", "", ""}, TailCase{"wholeRecords", whole(2), whole(2)},
+                    TailCase{"tornInTheText", whole(2) + std::string(kRecord.substr(0, 80)), whole(2)},
+                    TailCase{"tornInTheSeparator", whole(1) + "From ann@exa", whole(1)},
+                    TailCase{"tornInFromItself", whole(1) + "Fro", whole(1)},
+                    TailCase{"onlyTheClosingLineMissing", whole(1) + std::string(kRecord.substr(0, kRecord.size() - 2)),
+                             whole(1)},
+                    TailCase{"onlyATornRecord", std::string(kRecord.substr(0, 100)), ""},
+                    TailCase{"tornAfterEmptyLinesAndQuotedFromLines",
+                             whole(1) + kTrickyRecord.substr(0, kTrickyRecord.size() - 2), whole(1)},
+                    TailCase{"tornLongRecord", whole(1) + kBigTorn, whole(1)},
+                    TailCase{"emptySenderSeparator", whole(1) + "From  Sat Dec 30 00:00:00 1899\r\nX: 1\r\n", whole(1)},
+                    // Files written by other programs.
+                    TailCase{"lfMboxEndingWithEmptyLine", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n",
+                             "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n"},
+                    TailCase{"lfMboxTorn", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbo", "", true},
+                    TailCase{"notAnMbox", "hello\r\n", "", true},
+                    TailCase{"notAnMboxEndingWithEmptyLine", "hello\n\n", "", true},
+                    TailCase{"fromLineOfAnotherShape", whole(1) + "From the desk of Ann\r\nX: 1\r\n", "", true}),
     [](const testing::TestParamInfo<TailCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,18 +18,20 @@
 // class, as GoogleTest requires of the tests of one suite.
 namespace quorvex::mboxtest {
 
-inline constexpr const char *kMessage = "From: Ann <ann@example.com>\r\n"
-                                 "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
-                                 "Subject: hi\r\n"
-                                 "\r\n"
-                                 "From the start.\r\n";
-inline constexpr const char *kRecord = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n"
-                                "From: Ann <ann@example.com>\r\n"
-                                "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
-                                "Subject: hi\r\n"
-                                "\r\n"
-                                ">From the start.\r\n"
-                                "\r\n";
+inline constexpr const char *kMessage =
+    "From: Ann <ann@example.com>\r\n"
+    "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
+    "Subject: hi\r\n"
+    "\r\n"
+    "From the start.\r\n";
+inline constexpr const char *kRecord =
+    "From ann@example.com Mon Jan 05 09:03:07 2009\r\n"
+    "From: Ann <ann@example.com>\r\n"
+    "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
+    "Subject: hi\r\n"
+    "\r\n"
+    ">From the start.\r\n"
+    "\r\n";
 
 class AppendMessage : public testing::Test {
 protected:

@@ -112,8 +112,9 @@ TEST_F(AppendMessage, rollBackThatFails_isReported_andTheNextAppendMendsTheFile)
     }
     ASSERT_EQ(std::system(("chattr -a '" + mbox + "'").c_str()), 0);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(refusal, "It ends inside an unfinished record that cannot be cut off (Operation not permitted); "
-                       "nothing was added to it");
+    EXPECT_EQ(refusal,
+              "It ends inside an unfinished record that cannot be cut off (Operation not permitted); "
+              "nothing was added to it");
     EXPECT_EQ(test::readFile(mbox).size(), before.size() + 1000) << "the torn record is there";
 
     std::string notice;
@@ -137,7 +138,8 @@ TEST_F(AppendMessage, journalThatCannotBeMade_failsTheMessageBeforeItsRecord)
         try {
             AppendMessageToMbox(mbox, path);
         } catch (const FileError &error) {
-            return error.reason() == "Its journal '" + JournalPathFor(mbox)
+            return error.reason()
+                    == "Its journal '" + JournalPathFor(mbox)
                         + "' cannot be made (Permission denied); nothing was added to it"
                 ? 0
                 : 2;
@@ -172,9 +174,10 @@ TEST_F(AppendMessage, syncAndRollBackBothFail_sayOnlyWhatIsKnown)
     }
     platform::faults::SetWriteHook(nullptr);
     ASSERT_EQ(std::system(("chattr -a '" + mbox + "'").c_str()), 0);
-    EXPECT_EQ(reason, "The record was written, but making sure it reached the disk failed (Input/output error), "
-                      "and taking it back failed too (Operation not permitted); whether the record is on the disk "
-                      "is not known");
+    EXPECT_EQ(reason,
+              "The record was written, but making sure it reached the disk failed (Input/output error), "
+              "and taking it back failed too (Operation not permitted); whether the record is on the disk "
+              "is not known");
     // The journal says the record ends where the file does: the next append keeps it.
     AppendMessageToMbox(mbox, path);
     EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + kRecord + kRecord);
@@ -342,15 +345,17 @@ TEST(ConvertMessage, folderThatCannotBeMade_givesTheRealReason)
             ConvertMessage(sourcePath, destination);
         } catch (const FileError &error) {
             const std::string folder = destination + dir.path().substr(1) + "/Mail/";
-            const std::string start = "Cannot open '" + folder + "Mail.mbox' to add '" + sourcePath
-                + "': The folder '" + folder + "' cannot be made: ";
-            return std::string(error.what()).rfind(start, 0) == 0 ? error.reason().substr(error.reason().rfind(": ") + 2)
-                                                                   : std::string("unexpected: ") + error.what();
+            const std::string start = "Cannot open '" + folder + "Mail.mbox' to add '" + sourcePath + "': The folder '"
+                + folder + "' cannot be made: ";
+            return std::string(error.what()).rfind(start, 0) == 0
+                ? error.reason().substr(error.reason().rfind(": ") + 2)
+                : std::string("unexpected: ") + error.what();
         }
         return "no error";
     };
     EXPECT_EQ(reasonFor(dir / "Blocked/"), "Not a directory");
-    const int result = test::runAsUnprivileged([&] { return reasonFor(dir / "Locked/") == "Permission denied" ? 0 : 1; });
+    const int result = test::runAsUnprivileged(
+        [&] { return reasonFor(dir / "Locked/") == "Permission denied" ? 0 : 1; });
     EXPECT_EQ(result, 0);
 }
 

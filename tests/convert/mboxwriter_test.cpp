@@ -37,8 +37,11 @@ TEST_F(AppendMessage, secondRecordFollowsTheFirstsEmptyLine)
 
 TEST_F(AppendMessage, envelopeLineAndByteOrderMarkAreLeftOut)
 {
-    AppendMessageToMbox(mbox, source("a.eml", std::string("\xEF\xBB\xBF" "From ann@example.com Sat Jan  3 00:00:00 2009\n")
-                                                    + kMessage));
+    AppendMessageToMbox(mbox,
+                        source("a.eml",
+                               std::string("\xEF\xBB\xBF"
+                                           "From ann@example.com Sat Jan  3 00:00:00 2009\n")
+                                   + kMessage));
     EXPECT_EQ(test::readFile(mbox), kRecord);
 }
 
@@ -148,29 +151,45 @@ TEST_F(AppendMessage, lockKeptAcrossRecords_goesWhenItsTimeIsUpOrTheWriterMovesO
     const Case cases[] = {
         {"notKept", std::chrono::milliseconds(0), {append}, true, 1},
         {"kept", std::chrono::hours(1), {append, append}, false, 2},
-        {"released", std::chrono::hours(1), {append, [](MboxWriter &writer, AppendOptions &) { writer.ReleaseLock(); }},
-         true, 1},
-        {"closed", std::chrono::hours(1), {append, [](MboxWriter &writer, AppendOptions &) { writer.Close(); }}, true, 1},
-        {"anotherMbox", std::chrono::hours(1),
-         {append, [&](MboxWriter &writer, AppendOptions &options) { writer.Append(other, path, options); }}, true, 1},
-        {"failed", std::chrono::hours(1),
+        {"released",
+         std::chrono::hours(1),
+         {append, [](MboxWriter &writer, AppendOptions &) { writer.ReleaseLock(); }},
+         true,
+         1},
+        {"closed",
+         std::chrono::hours(1),
+         {append, [](MboxWriter &writer, AppendOptions &) { writer.Close(); }},
+         true,
+         1},
+        {"anotherMbox",
+         std::chrono::hours(1),
+         {append, [&](MboxWriter &writer, AppendOptions &options) { writer.Append(other, path, options); }},
+         true,
+         1},
+        {"failed",
+         std::chrono::hours(1),
          {append,
           [&](MboxWriter &writer, AppendOptions &options) {
               EXPECT_THROW(writer.Append(mbox, dir / "missing.eml", options), FileError);
           }},
-         true, 1},
-        {"stopped", std::chrono::hours(1),
+         true,
+         1},
+        {"stopped",
+         std::chrono::hours(1),
          {append,
           [&](MboxWriter &writer, AppendOptions &options) {
               options.yield = [] { return false; };
               EXPECT_EQ(writer.Append(mbox, path, options), AppendOutcome::Stopped);
           }},
-         true, 1},
+         true,
+         1},
         // Held longer than allowed by the time the second record ends.
-        {"timeUp", std::chrono::milliseconds(5),
+        {"timeUp",
+         std::chrono::milliseconds(5),
          {append, [](MboxWriter &, AppendOptions &) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
           append},
-         true, 2},
+         true,
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,8 +251,8 @@ TEST(ConvertMessage, makesTheMirroredFolderAndAppendsToItsMbox)
     const std::string destination = dir / "Out/";
 
     const MessageConversion result = ConvertMessage(sourcePath, destination);
-    const std::string expectedFolder
-        = destination + dir.path().substr(RootLength(dir.path())) + test::nativePath("/Mail/Inbox/");
+    const std::string expectedFolder = destination + dir.path().substr(RootLength(dir.path()))
+        + test::nativePath("/Mail/Inbox/");
     EXPECT_EQ(result.outputFolder, expectedFolder);
     EXPECT_EQ(result.mboxPath, expectedFolder + "Inbox.mbox");
     EXPECT_EQ(test::readFile(result.mboxPath), kRecord);

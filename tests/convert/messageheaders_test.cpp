@@ -53,25 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"emptyGroupThenMailbox", std::string("From: none:;, b@y.com\r\n") + kDate, "b@y.com",
                    "Mon Jan 05 09:03:07 2009"},
-        HeaderCase{"quotedLocalPartSpacesBecomeDashes", std::string("From: \"a b\"@x.com\r\n") + kDate,
-                   "\"a-b\"@x.com", "Mon Jan 05 09:03:07 2009"},
+        HeaderCase{"quotedLocalPartSpacesBecomeDashes", std::string("From: \"a b\"@x.com\r\n") + kDate, "\"a-b\"@x.com",
+                   "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"missingFromUsesSender", std::string("Sender: s@x.com\r\n") + kDate, "s@x.com",
                    "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"unusableFromUsesReturnPath", std::string("From: <>\r\nReturn-Path: <r@x.com>\r\n") + kDate,
                    "r@x.com", "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"nulBecomesDash", std::string("From: <a\0b@x>\r\n", 15) + kDate, "a-b@x",
                    "Mon Jan 05 09:03:07 2009"},
-        HeaderCase{"controlCharactersBecomeDashes", std::string("From: \"a\x01\tb\x7f\"@x\r\n") + kDate,
-                   "\"a--b-\"@x", "Mon Jan 05 09:03:07 2009"},
-        HeaderCase{"raw8BitKeptByteForByte", std::string("From: J\xF6" "rg <j\xF6" "rg@b\xFC" "cher.de>\r\n") + kDate,
-                   "j\xF6" "rg@b\xFC" "cher.de", "Mon Jan 05 09:03:07 2009"},
-        HeaderCase{"punycodeKept", std::string("From: a@xn--bcher-kva.example\r\n") + kDate,
-                   "a@xn--bcher-kva.example", "Mon Jan 05 09:03:07 2009"},
+        HeaderCase{"controlCharactersBecomeDashes", std::string("From: \"a\x01\tb\x7f\"@x\r\n") + kDate, "\"a--b-\"@x",
+                   "Mon Jan 05 09:03:07 2009"},
+        HeaderCase{"raw8BitKeptByteForByte",
+                   std::string("From: J\xF6"
+                               "rg <j\xF6"
+                               "rg@b\xFC"
+                               "cher.de>\r\n")
+                       + kDate,
+                   "j\xF6"
+                   "rg@b\xFC"
+                   "cher.de",
+                   "Mon Jan 05 09:03:07 2009"},
+        HeaderCase{"punycodeKept", std::string("From: a@xn--bcher-kva.example\r\n") + kDate, "a@xn--bcher-kva.example",
+                   "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"fromWithoutAddressUsesSender", std::string("From: Ann Lee\r\nSender: s@x.com\r\n") + kDate,
                    "s@x.com", "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"emptyReturnPathGivesDaemon", std::string("Return-Path: <>\r\n") + kDate, "MAILER-DAEMON",
                    "Mon Jan 05 09:03:07 2009"},
-        HeaderCase{"byteOrderMarkInFront", std::string("\xEF\xBB\xBF" "From: ann@example.com\r\n") + kDate,
+        HeaderCase{"byteOrderMarkInFront",
+                   std::string("\xEF\xBB\xBF"
+                               "From: ann@example.com\r\n")
+                       + kDate,
                    "ann@example.com", "Mon Jan 05 09:03:07 2009"},
         HeaderCase{"envelopeLineInFront",
                    std::string("From other@x.org Sat Jan  3 00:00:00 2009\r\nFrom: ann@example.com\r\n") + kDate,
@@ -119,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                    kFileTimeText}),
     [](const testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    NotMessages, SeparatorValues,
-    testing::Values(HeaderCase{"empty", "", "MAILER-DAEMON", kFileTimeText},
-                    HeaderCase{"binary", std::string("\0\x01\xff\xfe\r\n\x80garbage", 14), "MAILER-DAEMON",
-                               kFileTimeText},
-                    HeaderCase{"plainText", "Hello there,\r\nhow are you?\r\n", "MAILER-DAEMON", kFileTimeText}),
-    [](const testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NotMessages, SeparatorValues,
+                         testing::Values(HeaderCase{"empty", "", "MAILER-DAEMON", kFileTimeText},
+                                         HeaderCase{"binary", std::string("\0\x01\xff\xfe\r\n\x80garbage", 14),
+                                                    "MAILER-DAEMON", kFileTimeText},
+                                         HeaderCase{"plainText", "Hello there,\r\nhow are you?\r\n", "MAILER-DAEMON",
+                                                    kFileTimeText}),
+                         [](const testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
 
 TEST(HeaderFields, unfoldedFromTheHeaderBlock_upToTheFirstEmptyLine)
 {
@@ -149,8 +160,8 @@ TEST(HeaderFields, unfoldedFromTheHeaderBlock_upToTheFirstEmptyLine)
         EXPECT_EQ(fields.date, c.date) << c.name;
     }
 
-    const HeaderFields received =
-        ReadHeaderFields("Received: one\r\n x\r\nReceived: two\r\nreturn-path: <r>\r\nSender: s\r\n", 1000);
+    const HeaderFields received = ReadHeaderFields(
+        "Received: one\r\n x\r\nReceived: two\r\nreturn-path: <r>\r\nSender: s\r\n", 1000);
     EXPECT_EQ(received.received, " one x");
     EXPECT_EQ(received.returnPath, " <r>");
     EXPECT_EQ(received.sender, " s");
@@ -204,22 +215,24 @@ TEST(HostileHeaders, readWholeWithoutRecursionOrRescans)
         const char *date;
     } cases[] = {
         {"nestedComments",
-         "From: " + std::string(half, '(') + "x" + std::string(half, ')') + " <ann@example.com>\r\nDate: " +
-             std::string(half, '(') + std::string(half, ')') + "Thu, 16 Apr 2020 16:25:39 -0500\r\n",
+         "From: " + std::string(half, '(') + "x" + std::string(half, ')') + " <ann@example.com>\r\nDate: "
+             + std::string(half, '(') + std::string(half, ')') + "Thu, 16 Apr 2020 16:25:39 -0500\r\n",
          "ann@example.com", "Thu Apr 16 21:25:39 2020"},
         {"unclosedNestedComments", "From: " + std::string(200 * 1024, '(') + "\r\nDate: (((\r\n", "MAILER-DAEMON",
          kFileTimeText},
-        {"strayClosingParentheses", "From: " + std::string(200 * 1024, ')') + "ann@example.com\r\n",
-         "ann@example.com", kFileTimeText},
+        {"strayClosingParentheses", "From: " + std::string(200 * 1024, ')') + "ann@example.com\r\n", "ann@example.com",
+         kFileTimeText},
         {"twoHundredThousandColons", "From: " + std::string(200000, ':') + "\r\n", "MAILER-DAEMON", kFileTimeText},
-        {"hundredThousandAddressesWithoutAddress", [] {
+        {"hundredThousandAddressesWithoutAddress",
+         [] {
              std::string m = "From: ";
              for (int i = 0; i < 100000; ++i)
                  m += ":;";
              return m + " ann@example.com\r\n";
          }(),
          "ann@example.com", kFileTimeText},
-        {"longFoldedLines", [] {
+        {"longFoldedLines",
+         [] {
              std::string m = "Received: from a by b;\r\n";
              for (int i = 0; i < 200; ++i)
                  m += " " + std::string(998, 'x') + "\r\n";

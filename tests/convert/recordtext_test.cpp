@@ -24,31 +24,28 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     LineRules, RecordText,
-    testing::Values(
-        TextCase{"emptyText", "", ""},
-        TextCase{"noFinalBreak", "a\r\nb", "a\r\nb\r\n"},
-        TextCase{"crLfThroughout", "a: 1\r\n\r\nbody\r\n", "a: 1\r\n\r\nbody\r\n"},
-        TextCase{"lfOnlyPassesThrough", "a: 1\n\nbody\n", "a: 1\n\nbody\n\r\n"},
-        TextCase{"crOnlyBecomesCrLf", "a: 1\r\rbody\r", "a: 1\r\n\r\nbody\r\n"},
-        TextCase{"loneCrBeforeCrLf", "a\r\r\nb", "a\r\n\r\nb\r\n"},
-        TextCase{"onlyBreaks", "\r\n\r\n", "\r\n\r\n"},
-        TextCase{"nulBytesKept", "a\0b\r\n"s, "a\0b\r\n"s},
-        TextCase{"eightBitBytesKept", "Subject: \xe9t\xe9\r\n", "Subject: \xe9t\xe9\r\n"}),
+    testing::Values(TextCase{"emptyText", "", ""}, TextCase{"noFinalBreak", "a\r\nb", "a\r\nb\r\n"},
+                    TextCase{"crLfThroughout", "a: 1\r\n\r\nbody\r\n", "a: 1\r\n\r\nbody\r\n"},
+                    TextCase{"lfOnlyPassesThrough", "a: 1\n\nbody\n", "a: 1\n\nbody\n\r\n"},
+                    TextCase{"crOnlyBecomesCrLf", "a: 1\r\rbody\r", "a: 1\r\n\r\nbody\r\n"},
+                    TextCase{"loneCrBeforeCrLf", "a\r\r\nb", "a\r\n\r\nb\r\n"},
+                    TextCase{"onlyBreaks", "\r\n\r\n", "\r\n\r\n"}, TextCase{"nulBytesKept", "a\0b\r\n"s, "a\0b\r\n"s},
+                    TextCase{"eightBitBytesKept", "Subject: \xe9t\xe9\r\n", "Subject: \xe9t\xe9\r\n"}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    FromQuoting, RecordText,
-    testing::Values(
-        TextCase{"atTextStart", "From here\r\n", ">From here\r\n"},
-        TextCase{"afterCrLf", "x\r\nFrom a\r\n", "x\r\n>From a\r\n"},
-        TextCase{"afterLoneCr", "x\rFrom a", "x\r\n>From a\r\n"},
-        TextCase{"afterLoneLf", "x\nFrom a\n", "x\n>From a\n\r\n"},
-        TextCase{"alreadyQuotedGetsOneMore", "x\r\n>From a\r\n>>From b\r\n", "x\r\n>>From a\r\n>>>From b\r\n"},
-        TextCase{"fromColonUntouched", "From: a@b.c\r\n", "From: a@b.c\r\n"},
-        TextCase{"notAtLineStart", "x From a\r\n", "x From a\r\n"},
-        TextCase{"otherWordsUntouched", "Fromage\r\n>From\r\n>Fro", "Fromage\r\n>From\r\n>Fro\r\n"},
-        TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\r\n>From \r\n"}),
-    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FromQuoting, RecordText,
+                         testing::Values(TextCase{"atTextStart", "From here\r\n", ">From here\r\n"},
+                                         TextCase{"afterCrLf", "x\r\nFrom a\r\n", "x\r\n>From a\r\n"},
+                                         TextCase{"afterLoneCr", "x\rFrom a", "x\r\n>From a\r\n"},
+                                         TextCase{"afterLoneLf", "x\nFrom a\n", "x\n>From a\n\r\n"},
+                                         TextCase{"alreadyQuotedGetsOneMore", "x\r\n>From a\r\n>>From b\r\n",
+                                                  "x\r\n>>From a\r\n>>>From b\r\n"},
+                                         TextCase{"fromColonUntouched", "From: a@b.c\r\n", "From: a@b.c\r\n"},
+                                         TextCase{"notAtLineStart", "x From a\r\n", "x From a\r\n"},
+                                         TextCase{"otherWordsUntouched", "Fromage\r\n>From\r\n>Fro",
+                                                  "Fromage\r\n>From\r\n>Fro\r\n"},
+                                         TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\r\n>From \r\n"}),
+                         [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 // With LF line breaks every CR LF and lone CR becomes LF, and a lone LF ends a line;
 // the quoting is the same as with CR LF.
@@ -69,32 +66,28 @@ TEST_P(RecordTextLf, linesEndWithLfAndAreQuotedAlike)
     EXPECT_EQ(joined, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineRules, RecordTextLf,
-    testing::Values(
-        TextCase{"emptyText", "", ""},
-        TextCase{"noFinalBreak", "a\r\nb", "a\nb\n"},
-        TextCase{"crLfThroughout", "a: 1\r\n\r\nbody\r\n", "a: 1\n\nbody\n"},
-        TextCase{"lfOnlyUnchanged", "a: 1\n\nbody\n", "a: 1\n\nbody\n"},
-        TextCase{"crOnly", "a: 1\r\rbody\r", "a: 1\n\nbody\n"},
-        TextCase{"loneCrBeforeCrLf", "a\r\r\nb", "a\n\nb\n"},
-        TextCase{"mixedBreaks", "a\r\nb\nc\rd", "a\nb\nc\nd\n"},
-        TextCase{"onlyBreaks", "\r\n\r\r\n", "\n\n\n"},
-        TextCase{"crLfSplitFromItsText", "\r\n", "\n"},
-        TextCase{"nulAndEightBitKept", "a\0\xe9\r\n"s, "a\0\xe9\n"s}),
-    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LineRules, RecordTextLf,
+                         testing::Values(TextCase{"emptyText", "", ""}, TextCase{"noFinalBreak", "a\r\nb", "a\nb\n"},
+                                         TextCase{"crLfThroughout", "a: 1\r\n\r\nbody\r\n", "a: 1\n\nbody\n"},
+                                         TextCase{"lfOnlyUnchanged", "a: 1\n\nbody\n", "a: 1\n\nbody\n"},
+                                         TextCase{"crOnly", "a: 1\r\rbody\r", "a: 1\n\nbody\n"},
+                                         TextCase{"loneCrBeforeCrLf", "a\r\r\nb", "a\n\nb\n"},
+                                         TextCase{"mixedBreaks", "a\r\nb\nc\rd", "a\nb\nc\nd\n"},
+                                         TextCase{"onlyBreaks", "\r\n\r\r\n", "\n\n\n"},
+                                         TextCase{"crLfSplitFromItsText", "\r\n", "\n"},
+                                         TextCase{"nulAndEightBitKept", "a\0\xe9\r\n"s, "a\0\xe9\n"s}),
+                         [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    FromQuoting, RecordTextLf,
-    testing::Values(
-        TextCase{"atTextStart", "From here\r\n", ">From here\n"},
-        TextCase{"afterCrLf", "x\r\nFrom a\r\n", "x\n>From a\n"},
-        TextCase{"afterLoneCr", "x\rFrom a", "x\n>From a\n"},
-        TextCase{"afterLoneLf", "x\nFrom a\n", "x\n>From a\n"},
-        TextCase{"alreadyQuotedGetsOneMore", "x\r\n>From a\r\n>>From b\r\n", "x\n>>From a\n>>>From b\n"},
-        TextCase{"notAtLineStart", "x From a\r\n", "x From a\n"},
-        TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\n>From \n"}),
-    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FromQuoting, RecordTextLf,
+                         testing::Values(TextCase{"atTextStart", "From here\r\n", ">From here\n"},
+                                         TextCase{"afterCrLf", "x\r\nFrom a\r\n", "x\n>From a\n"},
+                                         TextCase{"afterLoneCr", "x\rFrom a", "x\n>From a\n"},
+                                         TextCase{"afterLoneLf", "x\nFrom a\n", "x\n>From a\n"},
+                                         TextCase{"alreadyQuotedGetsOneMore", "x\r\n>From a\r\n>>From b\r\n",
+                                                  "x\n>>From a\n>>>From b\n"},
+                                         TextCase{"notAtLineStart", "x From a\r\n", "x From a\n"},
+                                         TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\n>From \n"}),
+                         [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 struct StartCase {
     const char *name;
@@ -113,14 +106,24 @@ TEST_P(MessageStart, skipsByteOrderMarkAndEnvelopeLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageStart,
     testing::Values(StartCase{"plain", "From: a@b\r\n\r\nx", "From: a@b\r\n\r\nx"},
-                    StartCase{"byteOrderMark", "\xEF\xBB\xBF" "From: a@b\r\n", "From: a@b\r\n"},
+                    StartCase{"byteOrderMark",
+                              "\xEF\xBB\xBF"
+                              "From: a@b\r\n",
+                              "From: a@b\r\n"},
                     StartCase{"envelopeCrLf", "From a@b Mon Jan  5 09:03:07 2009\r\nFrom: a@b\r\n", "From: a@b\r\n"},
                     StartCase{"envelopeLf", "From a@b Mon Jan  5 09:03:07 2009\nFrom: a@b\n", "From: a@b\n"},
                     StartCase{"envelopeCr", "From a@b Mon Jan  5 09:03:07 2009\rFrom: a@b\r", "From: a@b\r"},
-                    StartCase{"markThenEnvelope", "\xEF\xBB\xBF" "From a@b Mon Jan  5 09:03:07 2009\r\nX: 1\r\n", "X: 1\r\n"},
+                    StartCase{"markThenEnvelope",
+                              "\xEF\xBB\xBF"
+                              "From a@b Mon Jan  5 09:03:07 2009\r\nX: 1\r\n",
+                              "X: 1\r\n"},
                     StartCase{"envelopeOnly", "From a@b Mon Jan  5 09:03:07 2009", ""},
                     StartCase{"onlySecondLineIsNoEnvelope", "X: 1\r\nFrom a@b\r\n", "X: 1\r\nFrom a@b\r\n"},
-                    StartCase{"partialMark", "\xEF\xBB" "X: 1", "\xEF\xBB" "X: 1"}),
+                    StartCase{"partialMark",
+                              "\xEF\xBB"
+                              "X: 1",
+                              "\xEF\xBB"
+                              "X: 1"}),
     [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 // Only a line shaped like an mbox envelope is left out; anything else that starts

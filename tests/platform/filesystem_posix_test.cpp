@@ -52,31 +52,32 @@ TEST_P(PlantedAtMboxPath, isRefusedWithoutBlockingOrFollowing)
     EXPECT_EQ(test::readFile(dir / "target"), "") << "a link's target is never written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlantedAtMboxPath,
-    testing::Values(PlantedCase{"symbolicLink", Kind::IsLink, "Is a symbolic link",
-                                [](const test::TempDir &dir) {
-                                    symlink((dir / "target").c_str(), (dir / "Inbox.mbox").c_str());
-                                    return dir / "Inbox.mbox";
-                                }},
-                    PlantedCase{"danglingLink", Kind::IsLink, "Is a symbolic link",
-                                [](const test::TempDir &dir) {
-                                    symlink((dir / "nowhere").c_str(), (dir / "Inbox.mbox").c_str());
-                                    return dir / "Inbox.mbox";
-                                }},
-                    PlantedCase{"fifoWithoutReader", Kind::NotRegularFile, "Not a regular file",
-                                [](const test::TempDir &dir) {
-                                    mkfifo((dir / "Inbox.mbox").c_str(), 0600);
-                                    return dir / "Inbox.mbox";
-                                }},
-                    PlantedCase{"folder", Kind::NotRegularFile, "Is a directory",
-                                [](const test::TempDir &dir) {
-                                    mkdir((dir / "Inbox.mbox").c_str(), 0700);
-                                    return dir / "Inbox.mbox";
-                                }},
-                    PlantedCase{"device", Kind::NotRegularFile, "Not a regular file",
-                                [](const test::TempDir &) { return std::string("/dev/null"); }}),
-    [](const testing::TestParamInfo<PlantedCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedAtMboxPath,
+                         testing::Values(PlantedCase{"symbolicLink", Kind::IsLink, "Is a symbolic link",
+                                                     [](const test::TempDir &dir) {
+                                                         symlink((dir / "target").c_str(),
+                                                                 (dir / "Inbox.mbox").c_str());
+                                                         return dir / "Inbox.mbox";
+                                                     }},
+                                         PlantedCase{"danglingLink", Kind::IsLink, "Is a symbolic link",
+                                                     [](const test::TempDir &dir) {
+                                                         symlink((dir / "nowhere").c_str(),
+                                                                 (dir / "Inbox.mbox").c_str());
+                                                         return dir / "Inbox.mbox";
+                                                     }},
+                                         PlantedCase{"fifoWithoutReader", Kind::NotRegularFile, "Not a regular file",
+                                                     [](const test::TempDir &dir) {
+                                                         mkfifo((dir / "Inbox.mbox").c_str(), 0600);
+                                                         return dir / "Inbox.mbox";
+                                                     }},
+                                         PlantedCase{"folder", Kind::NotRegularFile, "Is a directory",
+                                                     [](const test::TempDir &dir) {
+                                                         mkdir((dir / "Inbox.mbox").c_str(), 0700);
+                                                         return dir / "Inbox.mbox";
+                                                     }},
+                                         PlantedCase{"device", Kind::NotRegularFile, "Not a regular file",
+                                                     [](const test::TempDir &) { return std::string("/dev/null"); }}),
+                         [](const testing::TestParamInfo<PlantedCase> &info) { return std::string(info.param.name); });
 
 TEST(AppendFile, appendsPiecesInOrder_readsBack_andTruncates)
 {
@@ -242,8 +243,7 @@ TEST_P(MakeFolderPathTest, makesEveryLevel_orGivesTheSystemsReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeFolderPathTest,
-    testing::Values(FolderCase{"newLevels", "a/b/c/", "", false},
-                    FolderCase{"withoutFinalSeparator", "a/b", "", false},
+    testing::Values(FolderCase{"newLevels", "a/b/c/", "", false}, FolderCase{"withoutFinalSeparator", "a/b", "", false},
                     FolderCase{"doubledSeparators", "a//b///", "", false},
                     FolderCase{"existingAboveUnwritable", "locked/open/new/", "", true},
                     FolderCase{"unwritableParent", "locked/new/", "Permission denied", true},

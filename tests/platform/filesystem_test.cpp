@@ -77,9 +77,9 @@ TEST(ReadFileContents, intoOneBufferAgainAndAgain_givesEachFileItsOwnBytes)
     const std::string large(70000, 'L');
     const Step steps[] = {
         {"short", 1 << 20, "short"},
-        {large, 1 << 20, large},                // grows the buffer
-        {"tiny", 1 << 20, "tiny"},               // in the large buffer
-        {large, 10, large.substr(0, 10)},        // the limit, not the buffer's size
+        {large, 1 << 20, large},          // grows the buffer
+        {"tiny", 1 << 20, "tiny"},        // in the large buffer
+        {large, 10, large.substr(0, 10)}, // the limit, not the buffer's size
         {"", 1 << 20, ""},
         {std::string(5, '\0') + "x", 1 << 20, std::string(5, '\0') + "x"},
     };

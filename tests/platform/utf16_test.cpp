@@ -25,20 +25,19 @@ TEST_P(Utf16RoundTrip, convertsBothWaysWithoutLoss)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf16RoundTrip,
-    ::testing::Values(RoundTrip{"empty", "", u""},
-                    RoundTrip{"ascii", "C:\\Mail\\a.eml", u"C:\\Mail\\a.eml"},
-                    RoundTrip{"latin", "caf\xC3\xA9", u"caf\u00E9"},
-                    RoundTrip{"cjk", "\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
-                    // Outside the basic plane: a surrogate pair in UTF-16.
-                    RoundTrip{"emoji", "\xF0\x9F\x98\x80.eml", u"\U0001F600.eml"},
-                    RoundTrip{"lastCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-                    // Lone surrogates are legal in Windows names: kept in their
-                    // three-byte form, so the name can be handed back.
-                    RoundTrip{"loneHighSurrogate", "a\xED\xA0\x80z", std::u16string{u'a', char16_t(0xD800), u'z'}},
-                    RoundTrip{"loneLowSurrogate", "\xED\xBF\xBF", std::u16string{char16_t(0xDFFF)}},
-                    RoundTrip{"swappedPair", "\xED\xB0\x80\xED\xA0\x80",
-                              std::u16string{char16_t(0xDC00), char16_t(0xD800)}},
-                    RoundTrip{"nulInside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
+    ::testing::Values(RoundTrip{"empty", "", u""}, RoundTrip{"ascii", "C:\\Mail\\a.eml", u"C:\\Mail\\a.eml"},
+                      RoundTrip{"latin", "caf\xC3\xA9", u"caf\u00E9"},
+                      RoundTrip{"cjk", "\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
+                      // Outside the basic plane: a surrogate pair in UTF-16.
+                      RoundTrip{"emoji", "\xF0\x9F\x98\x80.eml", u"\U0001F600.eml"},
+                      RoundTrip{"lastCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+                      // Lone surrogates are legal in Windows names: kept in their
+                      // three-byte form, so the name can be handed back.
+                      RoundTrip{"loneHighSurrogate", "a\xED\xA0\x80z", std::u16string{u'a', char16_t(0xD800), u'z'}},
+                      RoundTrip{"loneLowSurrogate", "\xED\xBF\xBF", std::u16string{char16_t(0xDFFF)}},
+                      RoundTrip{"swappedPair", "\xED\xB0\x80\xED\xA0\x80",
+                                std::u16string{char16_t(0xDC00), char16_t(0xD800)}},
+                      RoundTrip{"nulInside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
     [](const ::testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 TEST(Utf8ToUtf16, refusesBytesThatAreNotUtf8)

@@ -32,9 +32,8 @@ TEST(FindEmlFiles, collectingFailures_goesOnPastFoldersThatCannotBeListed)
                                                 dir / "A/Deep/c.eml"};
         if (found != expected)
             return 1;
-        return seen.size() == 1 && seen[0].folder() == dir / "C/Locked/" && seen[0].reason() == "Permission denied"
-            ? 0
-            : 2;
+        return seen.size() == 1 && seen[0].folder() == dir / "C/Locked/" && seen[0].reason() == "Permission denied" ? 0
+                                                                                                                    : 2;
     });
     EXPECT_EQ(result, 0);
 }

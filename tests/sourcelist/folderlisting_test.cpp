@@ -35,8 +35,7 @@ TEST(FileSystemListing, givesFoldersAndFilesInByteOrder)
     const FolderListing::Entries entries = listing->list(dir.path() + kSeparator);
     EXPECT_EQ(entries.files,
               (std::vector<std::string>{"C.EML", "Z", "_x.eml", "a.eml", "b.eml", "\xC3\xA9t\xC3\xA9.eml"}));
-    EXPECT_EQ(namesOf(entries.folders),
-              (std::vector<std::string>{"Archive", "Sent", "inbox", "\xC3\x89t\xC3\xA9"}));
+    EXPECT_EQ(namesOf(entries.folders), (std::vector<std::string>{"Archive", "Sent", "inbox", "\xC3\x89t\xC3\xA9"}));
 }
 
 TEST(FileSystemListing, identifiesEachFolderWhicheverWayItIsReached)

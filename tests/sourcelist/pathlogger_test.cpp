@@ -68,7 +68,8 @@ TEST_F(ExampleTree, walk_fullFileNamesOnly_leavesNamesAndPointersEmpty)
 
 TEST_F(ExampleTree, walk_notAnExistingFolder_logsNothingAndKeepsCount)
 {
-    for (const std::string &path : {std::string(), tmp / "missing", test::nativePath(r + "a.eml"), test::nativePath(r + "a.eml/")}) {
+    for (const std::string &path :
+         {std::string(), tmp / "missing", test::nativePath(r + "a.eml"), test::nativePath(r + "a.eml/")}) {
         SCOPED_TRACE("path '" + path + "'");
         pathLogger fresh;
         fresh.PathLogInit();

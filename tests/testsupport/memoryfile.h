@@ -29,8 +29,8 @@ public:
     std::uint64_t Size() override { return m_bytes.size(); }
     std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
     {
-        const std::string_view part =
-            std::string_view(m_bytes).substr(static_cast<std::size_t>(std::min<std::uint64_t>(offset, m_bytes.size())), size);
+        const std::string_view part = std::string_view(m_bytes).substr(
+            static_cast<std::size_t>(std::min<std::uint64_t>(offset, m_bytes.size())), size);
         std::copy(part.begin(), part.end(), data);
         return part.size();
     }

@@ -19,9 +19,10 @@ TempDir::TempDir()
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
     // Reachable by the unprivileged user of runAsUnprivileged.
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
-                                             | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
-                                             | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(m_path,
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                     | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                                     | std::filesystem::perms::others_exec);
 }
 
 TempDir::~TempDir()

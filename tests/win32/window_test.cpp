@@ -61,7 +61,8 @@ std::wstring rowText(HWND list, int row)
     item.iSubItem = 0;
     item.pszText = text.data();
     item.cchTextMax = static_cast<int>(text.size());
-    const auto length = ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    const auto length = ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                       reinterpret_cast<LPARAM>(&item));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -204,7 +205,9 @@ TEST_F(WindowTest, drawsTheTable)
         if (spec.kind == ControlKind::Button || spec.kind == ControlKind::Label || spec.kind == ControlKind::Grid) {
             // Tahoma, western; at 96 dpi 8.25 pt is 11 pixels and 14.25 pt 19.
             LOGFONTW font{};
-            ASSERT_NE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+            ASSERT_NE(
+                ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font),
+                0);
             EXPECT_EQ(font.lfFaceName, WideOf(kFontFace));
             EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
             EXPECT_EQ(font.lfHeight, -::MulDiv(spec.font.hundredthsOfPoint, 96, 7200));
@@ -217,8 +220,10 @@ TEST_F(WindowTest, drawsTheTable)
                 window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(control)));
             LOGBRUSH fill{};
             ::GetObjectW(brush, sizeof fill, &fill);
-            EXPECT_EQ(fill.lbColor, spec.colours.background ? colourRef(*spec.colours.background) : ::GetSysColor(COLOR_BTNFACE));
-            EXPECT_EQ(::GetTextColor(memory), spec.colours.text ? colourRef(*spec.colours.text) : ::GetSysColor(COLOR_WINDOWTEXT));
+            EXPECT_EQ(fill.lbColor,
+                      spec.colours.background ? colourRef(*spec.colours.background) : ::GetSysColor(COLOR_BTNFACE));
+            EXPECT_EQ(::GetTextColor(memory),
+                      spec.colours.text ? colourRef(*spec.colours.text) : ::GetSysColor(COLOR_WINDOWTEXT));
             ::DeleteDC(memory);
         }
         // Stacking: above every later sibling it overlaps.
@@ -662,10 +667,11 @@ TEST_F(WindowTest, systemDialogs_openFileMessageBoxAndFolderPicker)
 
     // The failure report with its three answers; Escape stops, and so does Enter.
     constexpr int kEnter = -1;
-    for (const auto &[button, expected] : {std::pair{SystemDialogs::kSkipButton, SkipAnswer::Skip},
-                                           std::pair{SystemDialogs::kSkipAllButton, SkipAnswer::SkipAll},
-                                           std::pair{SystemDialogs::kStopButton, SkipAnswer::Stop},
-                                           std::pair{IDCANCEL, SkipAnswer::Stop}, std::pair{kEnter, SkipAnswer::Stop}}) {
+    for (const auto &[button, expected] :
+         {std::pair{SystemDialogs::kSkipButton, SkipAnswer::Skip},
+          std::pair{SystemDialogs::kSkipAllButton, SkipAnswer::SkipAll},
+          std::pair{SystemDialogs::kStopButton, SkipAnswer::Stop}, std::pair{IDCANCEL, SkipAnswer::Stop},
+          std::pair{kEnter, SkipAnswer::Stop}}) {
         SCOPED_TRACE(button);
         const int id = button;
         g_answerDialog = [id](HWND dialog) {
@@ -741,8 +747,7 @@ TEST(OpenFileDialogPaths, oneFileOrAFolderWithNames)
     EXPECT_EQ(OpenFileDialogPaths(several, std::size(several), 8),
               (std::vector<std::string>{"C:\\Mail\\a.eml", "C:\\Mail\\\xc3\xa9.eml"}));
     const wchar_t root[] = L"C:\\\0a.eml\0b.eml\0";
-    EXPECT_EQ(OpenFileDialogPaths(root, std::size(root), 4),
-              (std::vector<std::string>{"C:\\a.eml", "C:\\b.eml"}));
+    EXPECT_EQ(OpenFileDialogPaths(root, std::size(root), 4), (std::vector<std::string>{"C:\\a.eml", "C:\\b.eml"}));
     const wchar_t none[] = L"\0";
     EXPECT_TRUE(OpenFileDialogPaths(none, std::size(none), 0).empty());
 }
