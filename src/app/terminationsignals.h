@@ -11,7 +11,8 @@ namespace quorvex {
 // window can close the way its close box does: a conversion under way stops between
 // records. The handlers only write the signal's number into a pipe, which a socket
 // notifier reads when window events run, including those of the yields of a long
-// command. Also makes a file-size limit an ordinary write failure (SIGXFSZ ignored).
+// command. A signal that was ignored when the instance was made (nohup) stays
+// ignored. Also makes a file-size limit an ordinary write failure (SIGXFSZ ignored).
 //
 // One instance at a time; the previous handlers come back when it is destroyed.
 // Where the system has no such signals it does nothing.

@@ -51,8 +51,13 @@ TerminationSignals::TerminationSignals(QObject *parent)
     sigemptyset(&action.sa_mask);
     // Interrupted system calls of the work under way go on as if nothing happened.
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal ignored when the program started stays ignored: `nohup quorvex &`
+        // must outlive its terminal, as every Unix program does.
+        if (::sigaction(kSignals[i], nullptr, &g_previous[i]) == 0 && g_previous[i].sa_handler == SIG_IGN)
+            continue;
         ::sigaction(kSignals[i], &action, &g_previous[i]);
+    }
 }
 
 TerminationSignals::~TerminationSignals()

@@ -15,18 +15,24 @@ using namespace quorvex;
 
 namespace {
 
-// Whether the process has a handler of its own for the signal (Linux's
-// /proc/PID/status, "SigCgt:" mask).
-bool catches(qint64 pid, int signalNumber)
+// Whether the signal is set in one of the process's signal masks in Linux's
+// /proc/PID/status ("SigCgt:" for a handler of its own, "SigIgn:" for ignored).
+bool inSignalMask(qint64 pid, const char *mask, int signalNumber)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return false;
+    const QByteArray field = QByteArray(mask) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+        if (line.startsWith(field))
+            return (line.mid(field.size()).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
     }
     return false;
+}
+
+bool catches(qint64 pid, int signalNumber)
+{
+    return inSignalMask(pid, "SigCgt", signalNumber);
 }
 
 std::string messageText(int n)
@@ -56,6 +62,8 @@ private slots:
     void initTestCase();
     void idleWindow_closes_data();
     void idleWindow_closes();
+    void signalIgnoredAtStart_staysIgnored_data();
+    void signalIgnoredAtStart_staysIgnored();
     void duringARun_stopsBetweenRecords_data();
     void duringARun_stopsBetweenRecords();
 
@@ -92,6 +100,40 @@ void TestSignals::idleWindow_closes()
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 10000);
     QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// Started with a signal ignored (`nohup quorvex &` ignores SIGHUP, a shell's
+// background job SIGINT), the window keeps it ignored and outlives it; the others
+// still close it.
+void TestSignals::signalIgnoredAtStart_staysIgnored_data()
+{
+    idleWindow_closes_data();
+}
+
+void TestSignals::signalIgnoredAtStart_staysIgnored()
+{
+    QFETCH(int, signalNumber);
+    static int ignoredInChild;
+    ignoredInChild = signalNumber;
+    const int closing = signalNumber == SIGTERM ? SIGINT : SIGTERM;
+    QProcess program;
+    program.setProcessEnvironment(offscreen());
+    program.setChildProcessModifier([] { ::signal(ignoredInChild, SIG_IGN); });
+    program.start(QStringLiteral(QUORVEX_PROGRAM), QStringList{});
+    QVERIFY(program.waitForStarted());
+    // Its handlers are in place once it catches the signal that closes it.
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), closing), 10000);
+    QVERIFY(!catches(program.processId(), signalNumber));
+    QVERIFY(inSignalMask(program.processId(), "SigIgn", signalNumber));
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+    QVERIFY2(!program.waitForFinished(500), "the ignored signal ended the window");
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), closing), 0);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
