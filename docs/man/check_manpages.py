@@ -2,10 +2,14 @@
 """Checks a manual page of Quorvex: it formats without a warning from groff, is plain
 ASCII, and its .TH line names the page and the project's version. For quorvex-cli's
 page, also that it tells what the program's --help tells: the same options under
-OPTIONS and in the SYNOPSIS, the same exit statuses under EXIT STATUS.
+OPTIONS and in the SYNOPSIS, the same exit statuses under EXIT STATUS; and that its
+table of line breaks (under --line-breaks: what each --line-breaks writes for a CR LF,
+a lone CR and a lone LF of a message) is what the program writes. A DOCUMENT in
+Markdown (docs/usage.md) with the same table has it checked the same way.
 
-Usage: check_manpages.py PAGE VERSION [PROGRAM]
-       (PROGRAM: the quorvex-cli to ask for --help, for quorvex-cli's page)
+Usage: check_manpages.py PAGE VERSION [PROGRAM [DOCUMENT]]
+       (PROGRAM: the quorvex-cli to ask for --help and to convert with, for
+       quorvex-cli's page)
 
 The page is read as groff formats it (plain text), not as troff source, so the
 markup of an entry does not matter: an option is any -x or --long-name on an
@@ -17,6 +21,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 # An option: -x or --long-name (so not the bare "--" that ends the options).
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][A-Za-z0-9-]*)")
@@ -33,7 +38,7 @@ def formatted(page):
     if not groff:
         fail("groff was not found: install the Debian package groff-base")
     result = subprocess.run(
-        [groff, "-man", "-Tutf8", "-ww", "-rLL=80n", "-P-c", "-P-b", "-P-u", page],
+        [groff, "-t", "-man", "-Tutf8", "-ww", "-rLL=80n", "-P-c", "-P-b", "-P-u", page],
         capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
     if result.returncode != 0 or result.stderr.strip():
         fail(f"groff reports:\n{result.stderr}")
@@ -107,12 +112,98 @@ def compare(what, page_has, help_has):
         fail(f"{what}: the page has {', '.join(extra)}, --help does not")
 
 
+# The table of line breaks: a header row naming the modes of --line-breaks, then a
+# row for each kind of line break a message may hold, saying what each mode writes.
+BREAK_KINDS = ("CR LF", "lone CR", "lone LF")
+WRITTEN = {"CR LF": b"\r\n", "LF": b"\n"}
+MODES = ("crlf", "lf")
+
+
+def line_break_table(where, rows):
+    """{kind: {mode: bytes written}} from a table's rows of cells (the header first).
+    A cell may add words in parentheses ("LF (kept as it is)")."""
+    header = next((row for row in rows if row and row[0] == "in the message"), None)
+    if header is None:
+        fail(f"{where}: no table of line breaks (a row beginning \"in the message\")")
+    modes = [cell.split()[0] if cell.split() else "" for cell in header[1:]]
+    if sorted(modes) != sorted(MODES):
+        fail(f"{where}: the table of line breaks has the columns {modes}, not {list(MODES)}")
+    table = {}
+    body = [row for row in rows[rows.index(header) + 1:] if not all(re.fullmatch(r":?-+:?", cell) for cell in row)]
+    for row in body:
+        if row[0] not in BREAK_KINDS:
+            break
+        if len(row) != len(header):
+            fail(f"{where}: the row {row} of the table of line breaks has not {len(header)} cells")
+        cells = {}
+        for mode, cell in zip(modes, row[1:]):
+            written = re.sub(r"\s*\(.*\)$", "", cell)
+            if written not in WRITTEN:
+                fail(f"{where}: \"{cell}\" in the table of line breaks is none of {', '.join(WRITTEN)}")
+            cells[mode] = WRITTEN[written]
+        table[row[0]] = cells
+    missing = [kind for kind in BREAK_KINDS if kind not in table]
+    if missing:
+        fail(f"{where}: the table of line breaks has no row for {', '.join(missing)}")
+    return table
+
+
+def page_table_rows(lines):
+    """The rows of a table as groff sets it (tbl): cells apart by two spaces or more."""
+    return [re.split(r"\s{2,}", line.strip()) for line in lines if line.strip()]
+
+
+def markdown_table_rows(text):
+    return [[cell.strip().replace("`", "") for cell in line.strip().strip("|").split("|")]
+            for line in text.splitlines() if line.lstrip().startswith("|")]
+
+
+def written_line_breaks(program):
+    """{kind: {mode: bytes written}}, as the program writes them: a message holding a
+    CR LF, a lone CR and a lone LF, converted with each --line-breaks."""
+    message = (b"From: ann@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\nSubject: breaks\r\n\r\n"
+               b"[1]\r\n[2]\r[3]\n[4]\r\n")
+    between = {"CR LF": (b"[1]", b"[2]"), "lone CR": (b"[2]", b"[3]"), "lone LF": (b"[3]", b"[4]")}
+    written = {kind: {} for kind in BREAK_KINDS}
+    for mode in MODES:
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "message.eml")
+            with open(source, "wb") as f:
+                f.write(message)
+            out = os.path.join(work, "out")
+            result = subprocess.run([program, f"--line-breaks={mode}", "-o", out, source],
+                                    capture_output=True, text=True)
+            if result.returncode != 0:
+                fail(f"{program} --line-breaks={mode} ended with status {result.returncode}: {result.stderr}")
+            mboxes = [os.path.join(folder, name) for folder, _, names in os.walk(out)
+                      for name in names if name.endswith(".mbox")]
+            if len(mboxes) != 1:
+                fail(f"{program} --line-breaks={mode} wrote {len(mboxes)} mbox files, not 1")
+            with open(mboxes[0], "rb") as f:
+                record = f.read()
+        for kind, (before, after) in between.items():
+            start = record.index(before) + len(before)
+            written[kind][mode] = record[start:record.index(after, start)]
+    return written
+
+
+def compare_line_breaks(where, table, program_writes):
+    def name(written):
+        return next((text for text, value in WRITTEN.items() if value == written), repr(written))
+    for kind in BREAK_KINDS:
+        for mode in MODES:
+            if table[kind][mode] != program_writes[kind][mode]:
+                fail(f"{where}: the table of line breaks says --line-breaks={mode} writes {name(table[kind][mode])} "
+                     f"for a {kind}; the program writes {name(program_writes[kind][mode])}")
+
+
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5):
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     page, version = sys.argv[1], sys.argv[2]
-    program = sys.argv[3] if len(sys.argv) == 4 else None
+    program = sys.argv[3] if len(sys.argv) >= 4 else None
+    document = sys.argv[4] if len(sys.argv) == 5 else None
 
     with open(page, "rb") as f:
         source = f.read()
@@ -155,9 +246,18 @@ def main():
             if tag.isdigit():
                 page_statuses.add(tag)
         compare("EXIT STATUS", page_statuses, help_statuses)
-        checks += 3
+        program_writes = written_line_breaks(program)
+        compare_line_breaks("OPTIONS", line_break_table("OPTIONS", page_table_rows(parts["OPTIONS"])),
+                            program_writes)
+        checks += 4
+        if document:
+            with open(document, encoding="utf-8") as f:
+                rows = markdown_table_rows(f.read())
+            compare_line_breaks(document, line_break_table(document, rows), program_writes)
+            checks += 1
         print(f"{name}({section}): options {' '.join(sorted(page_options))}; "
-              f"exit statuses {' '.join(sorted(page_statuses, key=int))}")
+              f"exit statuses {' '.join(sorted(page_statuses, key=int))}; "
+              f"line breaks as the program writes them{' (and in ' + document + ')' if document else ''}")
     print(f"{name}({section}): {checks} passed, 0 failed")
 
 

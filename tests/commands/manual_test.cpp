@@ -2,6 +2,8 @@
 // names and every text it quotes (boxes, labels, dialog titles) in its sections about
 // the window is one the program shows. Numbers may differ ("12 files"); what the
 // manual writes as a placeholder (<var>) or leaves out (&hellip;) stands for anything.
+// And the documents a user reads about the window (the help manual, quorvex(1) and
+// docs/usage.md) give the keys of the failure question as its dialogs take them.
 
 #include "commands/conversionrun.h"
 #include "convert/fileerror.h"
@@ -11,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -25,12 +30,17 @@ using enum ControlId;
 // The sections of the manual about the window (the others quote mail programs).
 constexpr const char *kWindowSections[] = {"what", "listing", "converting", "messages"};
 
-std::string readManual()
+std::string readFile(const char *path)
 {
-    std::ifstream file(QUORVEX_MANUAL, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::string readManual()
+{
+    return readFile(QUORVEX_MANUAL);
 }
 
 std::string section(const std::string &manual, const std::string &id)
@@ -196,6 +206,159 @@ TEST(HelpManual, namesTheButtonsOfEachBox)
         }
     }
     EXPECT_GE(rows, 6) << "the boxes of the table were not found";
+}
+
+// --- The keys of the failure question -----------------------------------------------
+
+// Escape, like the question's close box, answers Stop in both skins: QtDialogs makes
+// Stop the box's escape button, SystemDialogs takes the task dialog's cancellation
+// for Stop (their tests press Escape: tests/app/tst_qtdialogs.cpp,
+// tests/win32/window_test.cpp).
+constexpr SkipAnswer kEscapeAnswer = SkipAnswer::Stop;
+
+const char *captionOf(SkipAnswer answer)
+{
+    switch (answer) {
+    case SkipAnswer::Skip: return SkipQuestion::kSkipCaption;
+    case SkipAnswer::SkipAll: return SkipQuestion::kSkipAllCaption;
+    case SkipAnswer::Stop: break;
+    }
+    return SkipQuestion::kStopCaption;
+}
+
+std::string altKey(char letter)
+{
+    return std::string("Alt+") + static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
+
+// The keys that give an answer: Alt and its caption's access key, Enter for the
+// default answer (the focus starts on it), Escape for kEscapeAnswer.
+std::set<std::string> keysOf(SkipAnswer answer)
+{
+    std::set<std::string> keys;
+    const std::string caption = captionOf(answer);
+    const std::size_t mark = caption.find('&');
+    if (mark != std::string::npos && mark + 1 < caption.size())
+        keys.insert(altKey(caption[mark + 1]));
+    if (answer == SkipQuestion::kDefaultAnswer)
+        keys.insert("Enter");
+    if (answer == kEscapeAnswer)
+        keys.insert("Escape");
+    return keys;
+}
+
+// The keys a document names in a piece of its text, by their usual names.
+std::set<std::string> keysNamedIn(const std::string &text)
+{
+    std::set<std::string> keys;
+    const std::regex key("\\bAlt\\+([A-Za-z])\\b|\\b(Enter|Return|Escape|Esc)\\b");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), key); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1].matched)
+            keys.insert(altKey((*it)[1].str()[0]));
+        else if ((*it)[2] == "Return" || (*it)[2] == "Enter")
+            keys.insert("Enter");
+        else
+            keys.insert("Escape");
+    }
+    return keys;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The help manual as text: tags left out, the entities it uses undone.
+std::string plainHtml(const std::string &html)
+{
+    std::string text = std::regex_replace(html, std::regex("<[^>]*>"), "");
+    for (const auto &[entity, character] :
+         {std::pair{"&ldquo;", "\""}, std::pair{"&rdquo;", "\""}, std::pair{"&hellip;", "..."}, std::pair{"&gt;", ">"},
+          std::pair{"&lt;", "<"}, std::pair{"&amp;", "&"}})
+        text = replaced(text, entity, character);
+    return collapse(text);
+}
+
+// A Markdown document as text: no emphasis, no code marks.
+std::string plainMarkdown(const std::string &markdown)
+{
+    return collapse(replaced(replaced(markdown, "**", ""), "`", ""));
+}
+
+// The words of a request line's arguments, quoted ones whole.
+std::vector<std::string> requestArguments(const std::string &arguments)
+{
+    std::vector<std::string> words;
+    const std::regex word("\"([^\"]*)\"|(\\S+)");
+    for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    return words;
+}
+
+// A manual page as text, as far as this test reads it: comments and requests left
+// out but for the font macros' words (.B and .I spaced, .BR and the like joined, as
+// groff sets them), and the escapes of plain characters undone.
+std::string plainManPage(const std::string &page)
+{
+    std::istringstream lines(page);
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".\\\"", 0) == 0 || line.rfind("'\\\"", 0) == 0)
+            continue;
+        if (line.empty() || line[0] != '.') {
+            text += line + ' ';
+            continue;
+        }
+        const std::size_t space = std::min(line.find(' '), line.size());
+        const std::string macro = line.substr(1, space - 1);
+        const std::vector<std::string> words = requestArguments(line.substr(space));
+        const bool spaced = macro == "B" || macro == "I";
+        const bool joined = macro.size() == 2 && std::string("BIR").find(macro[0]) != std::string::npos
+            && std::string("BIR").find(macro[1]) != std::string::npos;
+        if (!spaced && !joined) {
+            text += '\n';
+            continue;
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            text += (spaced && i > 0 ? " " : "") + words[i];
+        text += ' ';
+    }
+    for (const auto &[escape, character] :
+         {std::pair{"\\c ", ""}, std::pair{"\\-", "-"}, std::pair{"\\&", ""}, std::pair{"\\(lq", "\""},
+          std::pair{"\\(rq", "\""}, std::pair{"\\~", " "}, std::pair{"\\fB", ""}, std::pair{"\\fI", ""},
+          std::pair{"\\fR", ""}, std::pair{"\\fP", ""}})
+        text = replaced(text, escape, character);
+    return collapse(text);
+}
+
+// Wherever a document names an answer of the failure question followed by keys in
+// parentheses ("Stop (Alt+T; also Enter ... and Escape)"), those are the keys that
+// give that answer; and it does so for every answer.
+TEST(Manuals, stateTheKeysOfTheFailureQuestion)
+{
+    const struct {
+        const char *path;
+        std::string (*plain)(const std::string &);
+    } documents[] = {{QUORVEX_MANUAL, plainHtml}, {QUORVEX_WINDOW_PAGE, plainManPage}, {QUORVEX_USAGE, plainMarkdown}};
+    for (const auto &document : documents) {
+        SCOPED_TRACE(document.path);
+        const std::string source = readFile(document.path);
+        ASSERT_FALSE(source.empty());
+        const std::string text = document.plain(source);
+        for (const SkipAnswer answer : {SkipAnswer::Skip, SkipAnswer::SkipAll, SkipAnswer::Stop}) {
+            const std::string name = withoutAccessKey(captionOf(answer));
+            const std::regex statement("(^|[^A-Za-z])" + name + " \\(([^)]*)\\)");
+            int statements = 0;
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), statement); it != std::sregex_iterator();
+                 ++it) {
+                ++statements;
+                EXPECT_EQ(keysNamedIn((*it)[2]), keysOf(answer)) << name << " (" << (*it)[2] << ")";
+            }
+            EXPECT_GT(statements, 0) << "no keys given for " << name << ", as \"" << name << " (keys)\"";
+        }
+    }
 }
 
 } // namespace

@@ -86,11 +86,16 @@ for expected in /usr/bin/quorvex /usr/bin/quorvex-cli \
   /usr/share/applications/org.quorvex.Quorvex.desktop /usr/share/metainfo/org.quorvex.Quorvex.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/org.quorvex.Quorvex.svg \
   /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/org.quorvex.Quorvex.png \
-  /usr/share/doc/"$package"/copyright /usr/share/doc/"$package"/changelog.Debian.gz; do
+  /usr/share/doc/"$package"/copyright /usr/share/doc/"$package"/changelog.Debian.gz \
+  /usr/share/doc/"$package"/README.md /usr/share/doc/"$package"/usage.md.gz \
+  /usr/share/doc/"$package"/record-format.md.gz; do
   grep -qxF "$expected" "$work/files" || fail "the package does not hold $expected"
   [ -f "$expected" ] || fail "$expected is not installed"
 done
-check "the package holds and installed the programs, manual pages, help manual, desktop entry, metadata and icons ($(wc -l <"$work/files") paths)"
+# The README of the package is the user's, not the repository's.
+cmp -s /usr/share/doc/"$package"/README.md "$root/docs/README.user.md" ||
+  fail "/usr/share/doc/$package/README.md is not docs/README.user.md"
+check "the package holds and installed the programs, manual pages, help manual, desktop entry, metadata, icons and the user's README ($(wc -l <"$work/files") paths)"
 
 # Found on the PATH a user has, as installed.
 [ "$(PATH=/usr/local/bin:/usr/bin:/bin command -v quorvex-cli)" = /usr/bin/quorvex-cli ] ||
