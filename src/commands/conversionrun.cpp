@@ -13,14 +13,6 @@ namespace quorvex {
 
 namespace {
 
-std::string trimSpaces(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string plural(std::size_t count, const char *noun)
 {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -123,7 +115,9 @@ void ConversionRun::CmdConvert2PDF_Click()
             list.setCurrentRow(row);
             if (!m_state.yield())
                 return;
-            const std::string source = trimSpaces(list.text(row));
+            // Exactly the listed path: a name may end with a space ("x.eml " beside
+            // "x.eml"), and trimming it would convert another file.
+            const std::string source = list.text(row);
             try {
                 MessageConversion result = converter.Convert(source, destination, yieldHook);
                 if (!result.notice.empty())

@@ -16,8 +16,8 @@
 // no other file needs #ifdef for them.
 //
 // Paths are UTF-8 byte strings on every platform (on POSIX: bytes used as they are;
-// on Windows: converted to UTF-16 at each call, with the \\?\ prefix where a path is
-// too long for the plain form). Failures throw SystemError with the system's reason;
+// on Windows: converted to UTF-16 at each call, in the \\?\ form, so that every name
+// is taken as it is, at any length). Failures throw SystemError with the system's reason;
 // callers add the path and what they were doing (FileError, WalkError).
 
 namespace quorvex::platform {

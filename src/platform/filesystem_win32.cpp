@@ -1,5 +1,5 @@
 // The Win32 side of the file-system and process layer. Every call is a wide (UTF-16)
-// one; paths come in as UTF-8 and go through WidePath.
+// one; paths come in as UTF-8 and go through WidePath, which gives the \\?\ form.
 #include "platform/filesystem.h"
 #include "platform/readall.h"
 
@@ -527,7 +527,7 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
         end = full.find(L'\\', end + 1);
         if (end == std::wstring::npos)
             end = full.size();
-        // Each level keeps the \\?\ form of a long path (and needs none when short).
+        // Each level in the \\?\ form, as the whole path.
         const std::wstring level = full.substr(0, end);
         if (::CreateDirectoryW(level.c_str(), nullptr))
             continue;
@@ -555,9 +555,30 @@ std::optional<SystemError> MakeFolderPath(std::string_view folder)
 
 namespace {
 
+std::wstring plainOf(const std::wstring &systemPath)
+{
+    return win32::WideOf(PlainPathForm(win32::Utf16Of(systemPath)));
+}
+
+// Whether the file or folder at systemPath (in the \\?\ form) is the one open as
+// handle: the same volume and the same index on it.
+bool isOpenAs(HANDLE handle, const std::wstring &systemPath)
+{
+    const Handle other(::CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION open{};
+    BY_HANDLE_FILE_INFORMATION found{};
+    return other.valid() && ::GetFileInformationByHandle(handle, &open)
+        && ::GetFileInformationByHandle(other.get(), &found) && open.dwVolumeSerialNumber == found.dwVolumeSerialNumber
+        && open.nFileIndexHigh == found.nFileIndexHigh && open.nFileIndexLow == found.nFileIndexLow;
+}
+
 // The path of an open file or folder as the system sees it once every link and
 // junction on the way is followed: the plain drive or network form where there is
-// one (GetFinalPathNameByHandleW gives the \\?\ form).
+// one (GetFinalPathNameByHandleW gives the \\?\ form). Nothing when the system
+// cannot tell, or gives a path that does not lead back to the same file (Wine gives
+// the names without their trailing spaces and dots: "Mail." as "Mail").
 std::optional<std::wstring> finalPathOf(HANDLE handle)
 {
     std::wstring path(MAX_PATH, L'\0');
@@ -568,7 +589,9 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
             return std::nullopt; // some network file systems cannot tell
         if (length < path.size()) {
             path.resize(length);
-            return win32::WideOf(PlainPathForm(win32::Utf16Of(path)));
+            if (!isOpenAs(handle, path))
+                return std::nullopt;
+            return plainOf(path);
         }
         path.resize(length);
     }
@@ -576,25 +599,24 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
 
 } // namespace
 
-// GetFullPathNameW (in WidePath) makes the path full and takes "." and ".." off on
-// the text, as Windows itself does with every path it is given. Then the longest
+// WidePath makes the path full and takes "." and ".." off on the text, as Windows
+// itself does with a path it parses, but keeps every name as it is. Then the longest
 // leading part that exists is opened (a folder needs FILE_FLAG_BACKUP_SEMANTICS) and
 // its final path asked for, which follows links and junctions and gives the names
-// in the letter case they have on the disk; the rest is kept as given.
+// in the letter case they have on the disk; the rest is kept as given. The result is
+// in the plain form, the one the user knows.
 std::string ResolvePath(const std::string &path)
 {
-    const std::wstring full = win32::WideOf(PlainPathForm(win32::Utf16Of(WidePath(path))));
-    const std::size_t root = WindowsRootLength(win32::Utf16Of(full));
+    const std::wstring full = WidePath(path);
+    const std::size_t root = std::min(WindowsRootLength(win32::Utf16Of(full)), full.size());
     std::size_t existingEnd = full.size();
     for (;;) {
-        std::wstring head = full.substr(0, existingEnd);
-        if (existingEnd <= root && head.size() < root)
-            head = full.substr(0, root);
-        Handle opened(::CreateFileW(win32::WideOf(LongPathForm(win32::Utf16Of(head))).c_str(), FILE_READ_ATTRIBUTES,
+        const std::wstring head = full.substr(0, std::max(existingEnd, root));
+        Handle opened(::CreateFileW(head.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (opened.valid()) {
-            std::wstring resolved = finalPathOf(opened.get()).value_or(head);
+            std::wstring resolved = finalPathOf(opened.get()).value_or(plainOf(head));
             const std::wstring rest = full.substr(std::min(existingEnd, full.size()));
             if (!rest.empty()) {
                 if (resolved.back() != L'\\' && rest.front() != L'\\')

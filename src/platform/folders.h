@@ -33,6 +33,11 @@ struct FolderIdHash {
 struct Subfolder {
     std::string name;
     FolderId id;
+    // Empty when the folder was examined. Otherwise the system's reason why it could
+    // not be (Windows opens each subfolder for its identity, which fails for one the
+    // user may not open), and id is unknown: the walk reports the folder with this
+    // reason when it comes to it, as it reports a folder it cannot list.
+    std::string failure;
 };
 
 // The direct content of one folder, in the order the system gives it (callers sort).
@@ -62,8 +67,24 @@ PathLook LookAtPath(const std::string &path);
 
 
 // Lists folder, whose path ends with a separator. Throws SystemError when the folder
-// cannot be listed, its listing breaks off, or an entry that may be a folder cannot
-// be examined.
+// cannot be listed, its listing breaks off, or an entry cannot be told to be a folder
+// or not. A subfolder that cannot be examined is listed with its failure.
 FolderEntries ListFolder(const std::string &folder);
+
+#ifdef _WIN32
+namespace faults {
+
+// For tests only; the programs never set it. Windows only: there, a folder the user
+// may not open cannot be made while the tests run with every right (as root under
+// Wine, where permissions do not apply); on POSIX the tests take the permissions
+// away instead. While set, every time the Win32 side opens a folder (for its
+// identity, or to list it), refuses(folder) is asked first, with the folder's path as
+// the caller gave it (a subfolder's: its parent's, then its name) and without a final
+// separator; when it says yes, the system's answer is "access denied", as for a
+// folder whose permissions keep the user out. nullptr takes it away.
+void SetFolderRefusal(bool (*refuses)(const std::string &folder)) noexcept;
+
+} // namespace faults
+#endif
 
 } // namespace quorvex::platform

@@ -107,7 +107,7 @@ FolderEntries ListFolder(const std::string &folder)
                 info.st_mode = 0;
         }
         if (S_ISDIR(info.st_mode))
-            entries.folders.push_back({std::string(name), idOf(info)});
+            entries.folders.push_back({std::string(name), idOf(info), {}});
         else
             entries.files.emplace_back(name);
     }

@@ -2,8 +2,12 @@
 #include "platform/folders.h"
 
 #include "platform/filesystem.h"
-#include "platform/utf16.h"
 #include "platform/win32support.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include <windows.h>
 
@@ -14,6 +18,27 @@ using win32::LastError;
 using win32::WidePath;
 
 namespace {
+
+std::atomic<bool (*)(const std::string &)> g_folderRefusal{nullptr};
+
+// Whether the test hook refuses the folder at path, or at path's subfolder name when
+// one is given (see faults::SetFolderRefusal); the system's "access denied" is then
+// the last error. Without a hook, nothing is built or asked.
+bool refusedByTest(std::string_view path, std::string_view name = {})
+{
+    const auto refuses = g_folderRefusal.load(std::memory_order_acquire);
+    if (!refuses)
+        return false;
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.remove_suffix(1);
+    std::string folder(path);
+    if (!name.empty())
+        folder += '\\' + std::string(name);
+    if (!refuses(folder))
+        return false;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
 
 // Opens a folder for its identity only. FILE_FLAG_BACKUP_SEMANTICS is what lets
 // CreateFileW open a folder; without FILE_FLAG_OPEN_REPARSE_POINT a junction or a
@@ -43,12 +68,27 @@ bool isDotOrDotDot(const wchar_t *name) noexcept
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-// The \\?\ form of a full path when it has grown too long for the plain one.
-std::wstring longForm(const std::wstring &fullPath)
+// Adds an entry that the listing marks as a folder (attributes), at entryPath in the
+// system's form, to entries: opened for its identity. A real folder that cannot be
+// opened (one the user may not open) is listed with the system's reason, so that the
+// walk reports that folder, not the one being listed, and can go past it. A link or
+// junction whose target is gone or is no folder counts as a file; whoever reads the
+// files refuses what cannot be read.
+void addFolderEntry(FolderEntries &entries, std::string name, const std::wstring &entryPath, const std::string &folder,
+                    DWORD attributes)
 {
-    if (fullPath.size() < kLongPathThreshold)
-        return fullPath;
-    return win32::WideOf(LongPathForm(win32::Utf16Of(fullPath)));
+    const Handle subfolder(refusedByTest(folder, name) ? INVALID_HANDLE_VALUE : openFolder(entryPath));
+    if (!subfolder.valid()) {
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            entries.files.push_back(std::move(name));
+        else
+            entries.folders.push_back({std::move(name), {}, LastError().what()});
+        return;
+    }
+    if (const std::optional<FolderId> id = identityOf(subfolder.get()))
+        entries.folders.push_back({std::move(name), *id, {}});
+    else
+        entries.files.push_back(std::move(name));
 }
 
 } // namespace
@@ -57,7 +97,7 @@ PathLook LookAtPath(const std::string &path)
 {
     if (path.empty())
         return {};
-    const Handle opened(openFolder(WidePath(path)));
+    const Handle opened(refusedByTest(path) ? INVALID_HANDLE_VALUE : openFolder(WidePath(path)));
     if (!opened.valid()) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
@@ -83,13 +123,15 @@ PathLook LookAtPath(const std::string &path)
 FolderEntries ListFolder(const std::string &folder)
 {
     std::wstring folderPath = WidePath(folder);
-    if (folderPath.empty() || folderPath.back() != L'\\')
+    if (folderPath.back() != L'\\')
         folderPath += L'\\';
     const std::wstring pattern = folderPath + L'*';
 
     WIN32_FIND_DATAW data{};
-    HANDLE first = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                      FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE first = refusedByTest(folder)
+        ? INVALID_HANDLE_VALUE
+        : ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                             FIND_FIRST_EX_LARGE_FETCH);
     FolderEntries entries;
     if (first == INVALID_HANDLE_VALUE) {
         // A drive's root holds no "." and "..": an empty one has nothing to find.
@@ -106,23 +148,13 @@ FolderEntries ListFolder(const std::string &folder)
     std::wstring entryPath = folderPath;
     for (;;) {
         if (!isDotOrDotDot(data.cFileName)) {
+            std::string name = win32::Utf8Of(data.cFileName);
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                entries.files.push_back(win32::Utf8Of(data.cFileName));
+                entries.files.push_back(std::move(name));
             } else {
                 entryPath.resize(folderPath.size());
                 entryPath += data.cFileName;
-                const Handle subfolder(openFolder(longForm(entryPath)));
-                std::optional<FolderId> id;
-                if (subfolder.valid())
-                    id = identityOf(subfolder.get());
-                else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                    throw LastError(); // a real folder that cannot be examined
-                // A link or junction whose target is gone or is no folder counts as
-                // a file; whoever reads the files refuses what cannot be read.
-                if (id)
-                    entries.folders.push_back({win32::Utf8Of(data.cFileName), *id});
-                else
-                    entries.files.push_back(win32::Utf8Of(data.cFileName));
+                addFolderEntry(entries, std::move(name), entryPath, folder, data.dwFileAttributes);
             }
         }
         if (!::FindNextFileW(first, &data)) {
@@ -133,5 +165,14 @@ FolderEntries ListFolder(const std::string &folder)
     }
     return entries;
 }
+
+namespace faults {
+
+void SetFolderRefusal(bool (*refuses)(const std::string &folder)) noexcept
+{
+    g_folderRefusal.store(refuses, std::memory_order_release);
+}
+
+} // namespace faults
 
 } // namespace quorvex::platform

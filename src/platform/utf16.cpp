@@ -2,6 +2,8 @@
 
 #include "platform/filesystem.h"
 
+#include <algorithm>
+
 namespace quorvex::platform {
 
 namespace {
@@ -34,6 +36,78 @@ std::size_t serverShareLength(std::u16string_view text) noexcept
         return text.size();
     const auto afterShare = text.find(u'\\', afterServer + 1);
     return afterShare == std::u16string_view::npos ? text.size() : afterShare + 1;
+}
+
+// The device forms, which the caller hands over as system paths of its own: "\\?\"
+// (taken as it is), "\\.\" (devices, and paths the system still parses), with either
+// separator; and "\??\", the system's own name space.
+bool isDeviceForm(std::u16string_view path) noexcept
+{
+    const auto isSeparator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == u'?' || path[2] == u'.')
+        && isSeparator(path[3]))
+        return true;
+    return startsWith(path, u"\\??\\");
+}
+
+// A full path taken apart: its root in the \\?\ form, ending with a separator, and
+// the rest after it.
+struct FullPath {
+    std::u16string root;
+    std::u16string rest;
+};
+
+// Takes apart a full path as the system gives one for a current folder: plain
+// ("C:\x", "\\server\share\x") or in a device form.
+FullPath splitFull(const std::u16string &fullPath)
+{
+    std::u16string path = fullPath;
+    if (!isDeviceForm(path)) {
+        std::replace(path.begin(), path.end(), u'/', u'\\');
+        const bool drive = path.size() >= 3 && isLetter(path[0]) && path[1] == u':' && path[2] == u'\\';
+        if (!drive && !startsWith(path, u"\\\\"))
+            throw SystemError(SystemError::Kind::Other, "The current folder is not a full path");
+        path = drive ? u"\\\\?\\" + path : u"\\\\?\\UNC\\" + path.substr(2);
+    }
+    const std::size_t rootLength = std::min(WindowsRootLength(path), path.size());
+    FullPath split{path.substr(0, rootLength), path.substr(rootLength)};
+    if (split.root.empty() || split.root.back() != u'\\')
+        split.root += u'\\';
+    return split;
+}
+
+// root followed by the levels of base and then those of added (each '\'-separated,
+// '/' already replaced), with empty and "." levels left out and ".." taking off the
+// level before it, never the root. A final separator of added is kept.
+std::u16string withLevels(std::u16string root, std::u16string_view base, std::u16string_view added)
+{
+    const std::size_t rootLength = root.size();
+    std::u16string path = std::move(root);
+    const auto addLevels = [&](std::u16string_view levels) {
+        std::size_t start = 0;
+        while (start <= levels.size()) {
+            std::size_t end = levels.find(u'\\', start);
+            if (end == std::u16string_view::npos)
+                end = levels.size();
+            const std::u16string_view level = levels.substr(start, end - start);
+            if (level == u"..") {
+                if (path.size() > rootLength) {
+                    path.pop_back(); // the separator after the last level
+                    path.resize(std::max(rootLength, path.rfind(u'\\') + 1));
+                }
+            } else if (!level.empty() && level != u".") {
+                path += level;
+                path += u'\\';
+            }
+            start = end + 1;
+        }
+    };
+    addLevels(base);
+    addLevels(added);
+    const bool finalSeparator = !added.empty() && added.back() == u'\\';
+    if (path.size() > rootLength && !finalSeparator)
+        path.pop_back();
+    return path;
 }
 
 } // namespace
@@ -124,7 +198,7 @@ std::string Utf16ToUtf8(std::u16string_view text)
 std::size_t WindowsRootLength(std::u16string_view path)
 {
     std::size_t prefix = 0;
-    if (startsWith(path, u"\\\\?\\") || startsWith(path, u"\\\\.\\")) {
+    if (startsWith(path, u"\\\\?\\") || startsWith(path, u"\\\\.\\") || startsWith(path, u"\\??\\")) {
         prefix = 4;
         if (path.size() >= 8 && (path.substr(4, 4) == u"UNC\\" || path.substr(4, 4) == u"unc\\"))
             return 8 + serverShareLength(path.substr(8));
@@ -142,15 +216,33 @@ std::size_t WindowsRootLength(std::u16string_view path)
     return 0;
 }
 
-std::u16string LongPathForm(std::u16string fullPath)
+std::u16string ExtendedPathForm(std::u16string_view path, const CurrentFolders &current)
 {
-    if (fullPath.size() < kLongPathThreshold || startsWith(fullPath, u"\\\\?\\") || startsWith(fullPath, u"\\\\.\\"))
-        return fullPath;
-    if (fullPath.size() >= 3 && isLetter(fullPath[0]) && fullPath[1] == u':' && fullPath[2] == u'\\')
-        return u"\\\\?\\" + fullPath;
-    if (startsWith(fullPath, u"\\\\"))
-        return u"\\\\?\\UNC\\" + fullPath.substr(2);
-    return fullPath;
+    if (isDeviceForm(path))
+        return std::u16string(path);
+    std::u16string given(path);
+    std::replace(given.begin(), given.end(), u'/', u'\\');
+    const std::u16string_view text = given;
+
+    if (startsWith(text, u"\\\\")) {
+        // \\server\share\...: the server and the share are the root.
+        const std::size_t rootEnd = 2 + serverShareLength(text.substr(2));
+        std::u16string root = u"\\\\?\\UNC\\" + std::u16string(text.substr(2, rootEnd - 2));
+        if (root.back() != u'\\')
+            root += u'\\';
+        return withLevels(std::move(root), {}, text.substr(rootEnd));
+    }
+    if (text.size() >= 2 && isLetter(text[0]) && text[1] == u':') {
+        if (text.size() >= 3 && text[2] == u'\\')
+            return withLevels(u"\\\\?\\" + std::u16string(text.substr(0, 3)), {}, text.substr(3));
+        // "C:x": x in drive C's own current folder.
+        const FullPath base = splitFull(current.ofDrive(text[0]));
+        return withLevels(base.root, base.rest, text.substr(2));
+    }
+    const FullPath base = splitFull(current.process());
+    if (!text.empty() && text[0] == u'\\')
+        return withLevels(base.root, {}, text); // "\x": from the root of the current folder
+    return withLevels(base.root, base.rest, text);
 }
 
 std::u16string PlainPathForm(std::u16string fullPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,24 +25,34 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // The UTF-8 form of UTF-16 text; lone surrogates as described above. Never fails.
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// Length of the root that starts a Windows path that GetFullPathNameW has made
-// full: "C:\", "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\" (also
-// "\\.\" device forms, as "\\?\"). 0 when the path starts with none of them.
+// Length of the root that starts a full Windows path: "C:\", "\\server\share\",
+// "\\?\C:\", "\\?\UNC\server\share\" (also the "\\.\" and "\??\" device forms, as
+// "\\?\"). 0 when the path starts with none of them.
 std::size_t WindowsRootLength(std::u16string_view fullPath);
 
-// Paths from this length on need the \\?\ form: MAX_PATH (260) counts the final
-// NUL, and CreateDirectoryW keeps 12 characters free for an 8.3 name.
-inline constexpr std::size_t kLongPathThreshold = 248;
+// Where a path that is not full is taken from, asked only when one is met: the
+// process's current folder (for "x" and "\x"), and a drive's own current folder (for
+// "C:x"). Each gives a full path, plain or in the \\?\ form, as the system keeps it.
+struct CurrentFolders {
+    std::function<std::u16string()> process;
+    std::function<std::u16string(char16_t drive)> ofDrive;
+};
 
-// The form of a full path (as GetFullPathNameW gives it: backslashes, no "." or ".."
-// levels) that the system accepts at any length: unchanged when shorter than
-// kLongPathThreshold or already in the \\?\ or \\.\ form; else "C:\x" becomes
-// "\\?\C:\x" and "\\server\share\x" becomes "\\?\UNC\server\share\x". A path that is
-// neither (which a full path never is) is left unchanged.
-std::u16string LongPathForm(std::u16string fullPath);
+// The form of a path to hand to the system's file calls: the \\?\ form ("\\?\C:\x",
+// "\\?\UNC\server\share\x"), which the system takes as it is, at any length. Without
+// it, Win32 path parsing drops trailing spaces and dots from every level ("x.eml "
+// opens "x.eml") and takes names such as "con.eml" or "lpt1.eml" for devices. So what
+// that parsing must still do is done here, on the text, with every name kept as it
+// is: '/' counts as '\', repeated separators count as one, "." and ".." levels are
+// taken off (".." never above the root), and a path that is not full ("x", "\x",
+// "C:x") is made full from current. A final separator is kept, as the system keeps
+// it. A path given in a device form ("\\?\", "\\.\", "\??\", or with '/') is the
+// caller's own system path, handed over unchanged. Throws SystemError when a current
+// folder is not a full path.
+std::u16string ExtendedPathForm(std::u16string_view path, const CurrentFolders &current);
 
-// The plain form of a full path that the system gave in the \\?\ form (as
-// GetFinalPathNameByHandleW does): "\\?\C:\x" becomes "C:\x" and
+// The plain form of a full path in the \\?\ form (as ExtendedPathForm and
+// GetFinalPathNameByHandleW give it): "\\?\C:\x" becomes "C:\x" and
 // "\\?\UNC\server\share\x" becomes "\\server\share\x", the forms a user knows and the
 // path helpers take apart. Other forms (a volume GUID path, a device) stay as they
 // are, since they have no plain form.

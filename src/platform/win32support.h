@@ -27,11 +27,13 @@ inline std::u16string Utf16Of(std::wstring_view text)
     return std::u16string(text.begin(), text.end());
 }
 
-// The UTF-16 path to hand to a wide Win32 call for a UTF-8 path: made full with
-// GetFullPathNameW (a relative path against the current folder, '/' as '\', "."
-// and ".." levels resolved, as the system would do anyway), then given the long
-// form (\\?\ in front) when it is too long for the plain one. Throws SystemError for an empty path,
-// one that is not UTF-8 or one holding a NUL.
+// The UTF-16 path to hand to a wide Win32 call for a UTF-8 path: always in the
+// \\?\ form that ExtendedPathForm makes (utf16.h), so that the system opens the file of
+// exactly that name ("x.eml " is not "x.eml", "con.eml" is no device) at any length;
+// a path that is not full is made full from the current folders the system keeps.
+// Only for the calls: messages name the path as the caller gave it, and a path the
+// system gives back goes through PlainPathForm. Throws SystemError for an empty
+// path, one that is not UTF-8 or one holding a NUL.
 std::wstring WidePath(const std::string &path);
 
 // The error for a Win32 error code: its kind, and a short English text for the

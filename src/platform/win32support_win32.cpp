@@ -71,6 +71,40 @@ std::string systemText(DWORD code)
     return text + " (error " + std::to_string(code) + ")";
 }
 
+// The current folder the system keeps for the process.
+std::u16string processFolder()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0)
+            throw LastError();
+        if (length < folder.size()) {
+            folder.resize(length);
+            return Utf16Of(folder);
+        }
+        folder.resize(length);
+    }
+}
+
+// The current folder the system keeps for a drive. Only "C:" goes through the
+// system's path parsing, never a name of the user's.
+std::u16string driveFolder(char16_t drive)
+{
+    const wchar_t given[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(given, static_cast<DWORD>(folder.size()), folder.data(), nullptr);
+        if (length == 0)
+            throw LastError();
+        if (length < folder.size()) {
+            folder.resize(length);
+            return Utf16Of(folder);
+        }
+        folder.resize(length);
+    }
+}
+
 } // namespace
 
 std::wstring WidePath(const std::string &path)
@@ -80,21 +114,8 @@ std::wstring WidePath(const std::string &path)
     const std::u16string utf16 = Utf8ToUtf16(path);
     if (utf16.find(u'\0') != std::u16string::npos)
         throw SystemError(SystemError::Kind::Other, "The name is not valid on Windows");
-    if (utf16.rfind(u"\\\\?\\", 0) == 0)
-        return WideOf(utf16);
-    const std::wstring given = WideOf(utf16);
-    std::wstring full(given.size() + MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            throw LastError();
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length);
-    }
-    return WideOf(LongPathForm(Utf16Of(full)));
+    static const CurrentFolders kCurrentFolders{processFolder, driveFolder};
+    return WideOf(ExtendedPathForm(utf16, kCurrentFolders));
 }
 
 SystemError ErrorFromCode(DWORD code)

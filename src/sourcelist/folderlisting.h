@@ -35,8 +35,9 @@ public:
     virtual std::optional<FolderId> folderIdentity(const std::string &path) = 0;
 
     // Lists folder, whose path ends with a separator. Throws WalkError when the
-    // folder cannot be listed, its listing breaks off, or an entry that may be a
-    // folder cannot be examined.
+    // folder cannot be listed, its listing breaks off, or an entry cannot be told to
+    // be a folder or not. A subfolder that cannot be examined is listed with its
+    // failure (Subfolder::failure), for the walk to report when it comes to it.
     virtual Entries list(const std::string &folder) = 0;
 };
 

@@ -24,7 +24,7 @@ bool FolderWalk::start()
         return false;
     m_seen.insert(*rootId);
     m_root = EnsureTrailingSeparator(m_root);
-    m_queue.push_back(m_root);
+    m_queue.push_back({m_root, {}});
     return true;
 }
 
@@ -37,19 +37,25 @@ std::optional<FolderWalk::Folder> FolderWalk::next(const std::function<bool()> &
         m_stopped = true;
         return std::nullopt;
     }
-    Folder folder{std::move(m_queue.front()), ++m_listed, {}, {}};
+    Found found = std::move(m_queue.front());
     m_queue.pop_front();
+    Folder folder{std::move(found.path), ++m_listed, {}, {}};
     FolderListing::Entries entries;
     try {
+        if (!found.failure.empty())
+            throw WalkError(folder.path, found.failure);
         entries = m_listing.list(folder.path);
     } catch (const WalkError &) {
         if (m_onFailure == OnFailure::Stop)
             m_queue.clear();
         throw;
     }
-    for (const FolderListing::Subfolder &subfolder : entries.folders) {
-        if (m_seen.insert(subfolder.id).second)
-            m_queue.push_back(folder.found.emplace_back(folder.path + subfolder.name + separatorOf(kNativePathStyle)));
+    for (FolderListing::Subfolder &subfolder : entries.folders) {
+        // One that could not be examined has no identity to be seen by: it is queued
+        // (and reported when its turn comes), and has nothing below it to loop.
+        if (!subfolder.failure.empty() || m_seen.insert(subfolder.id).second)
+            m_queue.push_back({folder.found.emplace_back(folder.path + subfolder.name + separatorOf(kNativePathStyle)),
+                               std::move(subfolder.failure)});
     }
     folder.files = std::move(entries.files);
     return folder;

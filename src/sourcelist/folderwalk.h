@@ -19,9 +19,10 @@ namespace quorvex {
 // found and not yet listed and the identities of those seen.
 class FolderWalk final {
 public:
-    // A folder that cannot be listed: next() throws its WalkError and leaves it out,
-    // with what lies below it; then the walk is over (Stop), or the next call goes on
-    // with the rest (GoPast).
+    // A folder that cannot be listed, or could not be examined when its parent was
+    // listed: next() throws its WalkError when it comes to it and leaves it out, with
+    // what lies below it; then the walk is over (Stop), or the next call goes on with
+    // the rest (GoPast).
     enum class OnFailure { Stop, GoPast };
 
     struct Folder {
@@ -58,8 +59,12 @@ private:
     bool m_stopped = false;
     // The folders found: empty when the root is no folder.
     std::unordered_set<FolderListing::FolderId, platform::FolderIdHash> m_seen;
-    std::deque<std::string> m_queue; // found, not yet listed
-    std::size_t m_listed = 0;        // taken from the queue, failed ones too
+    struct Found {
+        std::string path;
+        std::string failure; // why it could not be examined when found; empty when it was
+    };
+    std::deque<Found> m_queue; // found, not yet listed
+    std::size_t m_listed = 0;  // taken from the queue, failed ones too
 };
 
 } // namespace quorvex

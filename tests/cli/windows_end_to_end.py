@@ -6,15 +6,19 @@ Usage: windows_end_to_end.py LINUX_CLI WINDOWS_CLI_EXE
 Both programs convert one tree (non-ASCII folder and file names, a path longer than
 260 characters, CRLF, LF-only and CR-only files, body lines starting with "From ",
 an upper-case .EML, a notes file that is no message, and a missing SOURCE with a
-non-ASCII name; the tests run as root here, so no file can be made unreadable, and
-Wine leaves links to nothing out of its listings) given as relative
+non-ASCII name; Wine leaves links to nothing out of its listings) given as relative
 SOURCE and DEST arguments, so that each must make them absolute first. Both output
 trees must hold the same files with the same bytes: the mirrored part of the path is
 the same too, since Wine's drive Z: is the Linux root and both programs leave out
 the root ("/" or "Z:\\"). Both must fail for the same files, naming them, and end
 with the same exit status. Then the Windows program alone on a pseudo-terminal,
 which Wine makes a console: the names it shows there, its progress line, and Ctrl+C
-stopping a run between two records with status 130.
+stopping a run between two records with status 130. Then two trees more, each
+converted by both programs: one with names that Win32 path parsing would change
+("x.eml " beside "x.eml", "con.eml", folders "Mail." and "Box "), where each message
+must come from its own file; and one with a subfolder of mode 000, which --keep-going
+must pass, naming it (run without root's right to pass permissions, Wine's server
+too, which is restarted for it).
 
 Wine must be set up (scripts/wine-env), its server already running detached.
 """
@@ -83,6 +87,95 @@ def files_below(root):
             with open(path, "rb") as f:
                 found[os.path.relpath(path, root)] = f.read()
     return found
+
+
+def message_named(name):
+    """A message of its own for each file, so that a record shows which file it came from."""
+    return b"From: n@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\nSubject: " + name.encode() \
+        + b"\r\n\r\nThe file " + name.encode() + b".\r\n"
+
+
+# Names that Win32 path parsing would change (a trailing space or dot dropped, a device
+# name taken for the device), as macOS, Linux or a network share give them.
+PARSED_NAMES = ["x.eml", "x.eml ", "con.eml", "nul.eml", "aux.EML", "prn.eml", "com1.eml", "lpt1.eml"]
+
+
+def names_win32_parsing_changes(linux_cli, windows_cli, work, check):
+    """Each message converts from its own file, into a mirror of folders of exactly
+    the same names ("Mail." and "Box "), as the Linux program converts them."""
+    tree = os.path.join(work, "names")
+    for name in PARSED_NAMES:
+        write(os.path.join(tree, "Mail.", name), message_named(name))
+    write(os.path.join(tree, "Box ", "y.eml"), message_named("y.eml"))
+    linux = run([linux_cli, "-o", "out-names-linux", "names"], work, "names-linux")
+    windows = run(["wine", windows_cli, "-o", "out-names-windows", "names"], work, "names-windows")
+    for name, (code, stdout, stderr) in (("linux", linux), ("windows", windows)):
+        check(code == 0, "names: %s: exit status %d; stderr: %r" % (name, code, stderr))
+        check(b"Converted 9 of 9 messages into 2 mbox files" in stdout, "names: %s: stdout %r" % (name, stdout))
+    linux_files = files_below(os.path.join(work, "out-names-linux"))
+    windows_files = files_below(os.path.join(work, "out-names-windows"))
+    mirror = os.path.join(work.lstrip("/"), "names")
+    expected = {os.path.join(mirror, "Mail.", "Mail..mbox"), os.path.join(mirror, "Box ", "Box .mbox")}
+    check(set(linux_files) == expected, "names: the Linux program wrote %s" % sorted(linux_files))
+    check(set(windows_files) == expected, "names: the Windows program wrote %s" % sorted(windows_files))
+    for relative in expected & set(windows_files):
+        check(windows_files[relative] == linux_files.get(relative), "names: different bytes in %r" % relative)
+    mail = windows_files.get(os.path.join(mirror, "Mail.", "Mail..mbox"), b"")
+    for name in PARSED_NAMES:
+        check(mail.count(b"The file " + name.encode() + b".\r\n") == 1, "names: %r is not converted once" % name)
+
+
+def without_permission_override(command):
+    """command run without the rights that let root pass every permission check
+    (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a folder of mode 000 cannot be
+    opened; as it is for anyone but root."""
+    if os.geteuid() != 0:
+        return command
+    dropped = "-dac_override,-dac_read_search"
+    return ["setpriv", "--bounding-set=" + dropped, "--inh-caps=" + dropped, "--"] + command
+
+
+def restart_wine_server(without_override):
+    """Wine's server opens the files for its programs: for a permission to count under
+    Wine, its server must run without the rights of root too. Ends the running server
+    and starts another (detached from every pipe, as scripts/wine-env does)."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-k"], **quiet)
+    subprocess.run(["wineserver", "-w"], **quiet)
+    start = ["wineserver", "-p"]
+    subprocess.run(without_permission_override(start) if without_override else start, **quiet)
+    subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
+
+
+def unreadable_subfolder_keep_going(linux_cli, windows_cli, work, check):
+    """A subfolder that cannot be opened fails alone, named by its own path and the
+    system's reason; --keep-going converts the rest, as on Linux."""
+    tree = os.path.join(work, "locked-tree")
+    for relative in ("a.eml", "Locked/b.eml", "Open/c.eml", "Open/Deeper/d.eml"):
+        write(os.path.join(tree, relative), message_named(relative))
+    locked = os.path.join(tree, "Locked")
+    os.chmod(locked, 0)
+    try:
+        linux = run(without_permission_override([linux_cli, "-k", "-o", "out-locked-linux", "locked-tree"]), work,
+                    "locked-linux")
+        restart_wine_server(without_override=True)
+        try:
+            windows = run(["wine", windows_cli, "-k", "-o", "out-locked-windows", "locked-tree"], work,
+                          "locked-windows")
+        finally:
+            restart_wine_server(without_override=False)
+    finally:
+        os.chmod(locked, 0o755)
+    named = {"linux": (locked + "/").encode(), "windows": ("Z:" + locked.replace("/", "\\") + "\\").encode()}
+    for name, (code, stdout, stderr) in (("linux", linux), ("windows", windows)):
+        check(code == 1, "locked: %s: exit status %d, expected 1; stderr: %r" % (name, code, stderr))
+        check(b"Converted 3 of 3 messages into 3 mbox files" in stdout, "locked: %s: stdout %r" % (name, stdout))
+        check(b"Cannot list the folder '" + named[name] + b"': Permission denied" in stderr,
+              "locked: %s: the locked folder is not named: %r" % (name, stderr))
+    linux_files = files_below(os.path.join(work, "out-locked-linux"))
+    windows_files = files_below(os.path.join(work, "out-locked-windows"))
+    check(len(linux_files) == 3 and linux_files == windows_files, "locked: different output:\n  linux:   %s\n"
+          "  windows: %s" % (sorted(linux_files), sorted(windows_files)))
 
 
 STOP_MESSAGE = b"From: a@example.com\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\n" + b"line of text\r\n" * 200
@@ -197,6 +290,9 @@ def main():
         if converted is not None:
             check(mboxes == STOP_RECORD * converted, "Ctrl+C: the mbox files do not hold exactly %d whole records"
                   % converted)
+
+        names_win32_parsing_changes(linux_cli, windows_cli, work, check)
+        unreadable_subfolder_keep_going(linux_cli, windows_cli, work, check)
 
         # "/?" is the Windows way of asking for the help; on Linux it is a path.
         code, stdout, _ = run(["wine", windows_cli, "/?"], work, "w")

@@ -131,6 +131,24 @@ TEST_F(ConversionRunTest, secondRun_appendsTheSameRecordsAgain)
     EXPECT_EQ(test::readFile(mbox("A")), recordOf(1) + recordOf(2) + recordOf(1) + recordOf(2));
 }
 
+// Each row is read from exactly the path listed, and its folder mirrored by exactly
+// its names: "x.eml " (a name macOS, Linux or a network share may give a file) is its
+// own file beside "x.eml", "con.eml" and "nul.eml" are ordinary files, and the
+// folders "Box " and "Mail." keep their trailing space and dot.
+TEST_F(ConversionRunTest, eachRowIsReadFromExactlyItsListedPath)
+{
+    const std::string sources[] = {dir / "Mail/Box /x.eml", dir / "Mail/Box /x.eml ", dir / "Mail./con.eml",
+                                   dir / "Mail./nul.eml"};
+    for (int n = 1; n <= 4; ++n) {
+        test::writeFile(sources[n - 1], messageFile(n));
+        add(sources[n - 1]);
+    }
+    convertInto(out);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+    EXPECT_EQ(test::readFile(mirrored("/Mail/Box /Box .mbox")), recordOf(1) + recordOf(2));
+    EXPECT_EQ(test::readFile(mirrored("/Mail./Mail..mbox")), recordOf(3) + recordOf(4));
+}
+
 TEST_F(ConversionRunTest, cancel_changesNothing)
 {
     listMessages(1);

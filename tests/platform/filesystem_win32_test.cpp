@@ -1,5 +1,6 @@
-// What only Windows has: device names, the \\?\ form given by the caller, drive
-// roots, and Ctrl+C reaching the stop request through the console.
+// What only Windows has: devices, names that Win32 path parsing would change, the
+// \\?\ form given by the caller, drive roots, and Ctrl+C reaching the stop request
+// through the console.
 #include "platform/filesystem.h"
 #include "platform/folders.h"
 #include "testsupport/tempdir.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -36,13 +39,86 @@ SystemError::Kind kindOfFailure(Body body)
     return SystemError::Kind::Other;
 }
 
-TEST(Win32Paths, deviceNamesAreRefusedNotOpened)
+// A device is reached only by its device form: refused there, never opened as a file.
+TEST(Win32Paths, devicesAreRefusedNotOpened)
+{
+    EXPECT_EQ(kindOfFailure([&] { ReadFileContents("\\\\.\\NUL", 100); }), SystemError::Kind::NotRegularFile);
+    EXPECT_EQ(kindOfFailure([&] { OpenAppendFile("\\\\.\\NUL"); }), SystemError::Kind::NotRegularFile);
+}
+
+// Names that Win32 path parsing would change (a trailing space or dot dropped, a
+// device name taken for the device) are files and folders like any other, as
+// another system or a network share makes them: each is read, listed, made, appended
+// to, resolved and removed as itself.
+TEST(Win32Paths, namesThatWin32ParsingChanges_areEachTheirOwnFile)
 {
     test::TempDir dir;
-    // "NUL" and "CON" name devices in every folder.
-    EXPECT_EQ(kindOfFailure([&] { ReadFileContents(dir / "NUL", 100); }), SystemError::Kind::NotRegularFile);
-    EXPECT_EQ(kindOfFailure([&] { OpenAppendFile(dir / "nul.mbox"); }), SystemError::Kind::NotRegularFile);
-    EXPECT_EQ(kindOfFailure([&] { OpenAppendFile(dir / "NUL"); }), SystemError::Kind::NotRegularFile);
+    const std::vector<std::string> names{"AUX.EML",  "COM1.eml", "CON",     "LPT1.eml", "NUL",    "PRN.eml",
+                                         "aux.EML.", "con.eml",  "nul.eml", "x.eml",    "x.eml ", "x.eml. "};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        test::writeFile(dir / names[i], "message " + std::to_string(i));
+
+    std::vector<std::string> listed = ListFolder(dir.path() + "\\").files;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(ReadFileContents(dir / names[i], 100).bytes(), "message " + std::to_string(i)) << names[i];
+        EXPECT_EQ(ReadSmallFile(dir / names[i], 100), "message " + std::to_string(i)) << names[i];
+    }
+
+    // The mirror of a folder "Mail." holding "Box ", with the mbox named after it.
+    ASSERT_FALSE(MakeFolderPath(dir / "Out\\Mail.\\Box \\").has_value());
+    EXPECT_EQ(ListFolder(dir / "Out\\").folders.at(0).name, "Mail.");
+    EXPECT_EQ(ListFolder(dir / "Out\\Mail.\\").folders.at(0).name, "Box ");
+    EXPECT_EQ(LookAtPath(dir / "Out\\Mail").kind, PathLook::Kind::Missing);
+    const std::string mbox = dir / "Out\\Mail.\\Box \\Box .mbox";
+    OpenAppendFile(mbox)->Append({"record"});
+    EXPECT_EQ(test::readFile(mbox), "record");
+    EXPECT_FALSE(test::fileExists(dir / "Out\\Mail\\Box\\Box.mbox"));
+    EXPECT_EQ(ListFolder(dir / "Out\\Mail.\\Box \\").files, std::vector<std::string>{"Box .mbox"});
+    OpenJournalFile(dir / "Out\\Mail.\\Box \\con.mbox-journal")->Rewrite("journal");
+    EXPECT_EQ(test::readFile(dir / "Out\\Mail.\\Box \\con.mbox-journal"), "journal");
+
+    // The plain form, names as they are.
+    const std::string base = ResolvePath(dir.path());
+    EXPECT_EQ(ResolvePath(dir / "Out\\Mail.\\Box \\x.eml "), base + "\\Out\\Mail.\\Box \\x.eml ");
+    EXPECT_EQ(ResolvePath(dir / "Out\\Mail.\\Box "), base + "\\Out\\Mail.\\Box ");
+
+    EXPECT_TRUE(RemoveFileIfUnused(dir / "x.eml "));
+    EXPECT_TRUE(RemoveFileIfUnused(dir / "nul.eml"));
+    EXPECT_FALSE(test::fileExists(dir / "x.eml "));
+    EXPECT_EQ(test::readFile(dir / "x.eml"), "message 9");
+    EXPECT_FALSE(test::fileExists(dir / "nul.eml"));
+}
+
+// A subfolder the user may not open is listed with the system's reason, beside the
+// rest of its parent's content, instead of failing the parent's listing. (Permissions
+// do not apply to the tests under Wine, run as root: the test hook gives the
+// system's answer for such a folder.)
+TEST(ListFolder, subfolderThatCannotBeOpened_isListedWithItsReason)
+{
+    test::TempDir dir;
+    for (const char *name : {"a.eml", "Locked\\b.eml", "Open\\c.eml"})
+        test::writeFile(dir / name, "x");
+    static std::string locked;
+    locked = dir / "Locked";
+    faults::SetFolderRefusal([](const std::string &folder) { return folder == locked; });
+    FolderEntries entries;
+    try {
+        entries = ListFolder(dir.path() + "\\");
+    } catch (const SystemError &error) {
+        ADD_FAILURE() << "the parent's listing failed: " << error.what();
+    }
+    faults::SetFolderRefusal(nullptr);
+    EXPECT_EQ(entries.files, std::vector<std::string>{"a.eml"});
+    ASSERT_EQ(entries.folders.size(), 2u);
+    std::sort(entries.folders.begin(), entries.folders.end(),
+              [](const Subfolder &a, const Subfolder &b) { return a.name < b.name; });
+    EXPECT_EQ(entries.folders[0].name, "Locked");
+    EXPECT_EQ(entries.folders[0].failure, "Permission denied");
+    EXPECT_EQ(entries.folders[1].name, "Open");
+    EXPECT_EQ(entries.folders[1].failure, "");
+    EXPECT_EQ(entries.folders[1].id, LookAtPath(dir / "Open").id);
 }
 
 TEST(Win32Paths, theLongFormAndDriveRootsAreAccepted)

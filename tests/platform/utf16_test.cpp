@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace quorvex::platform {
@@ -81,6 +82,7 @@ TEST(WindowsRootLength, coversDriveNetworkAndPrefixedForms)
         {u"\\\\?\\UNC\\server\\share\\Mail", 21},
         {u"\\\\?\\Volume{1234}\\Mail", 17},
         {u"\\\\.\\C:\\Mail", 7},
+        {u"\\??\\C:\\Mail", 7},
         {u"Mail\\Inbox", 0},
         {u"", 0},
     };
@@ -88,21 +90,102 @@ TEST(WindowsRootLength, coversDriveNetworkAndPrefixedForms)
         EXPECT_EQ(WindowsRootLength(c.path), c.rootLength) << ::testing::PrintToString(Utf16ToUtf8(c.path));
 }
 
-TEST(LongPathForm, prefixesOnlyPathsTooLongForThePlainForm)
+struct PathFormCase {
+    const char *name;
+    std::u16string given;
+    std::u16string system;
+};
+
+class ExtendedPathFormTest : public ::testing::TestWithParam<PathFormCase> {};
+
+// The current folder is C:\Work\Here; drive D's own is D:\Docs\Old and drive E's its
+// root. Any other drive is not asked for.
+const CurrentFolders kOnDriveC{
+    [] { return std::u16string(u"C:\\Work\\Here"); },
+    [](char16_t drive) -> std::u16string {
+        switch (drive) {
+        case u'C': return u"C:\\Work\\Here";
+        case u'D': return u"D:\\Docs\\Old";
+        case u'e': return u"e:\\";
+        default: throw std::logic_error("asked for the current folder of another drive");
+        }
+    },
+};
+
+TEST_P(ExtendedPathFormTest, givesTheFormTheSystemTakesAsItIs)
 {
-    const std::u16string level(60, u'x');
-    const std::u16string longTail = level + u"\\" + level + u"\\" + level + u"\\" + level + u"\\a.mbox";
-    ASSERT_GE(longTail.size() + 3, kLongPathThreshold);
+    const PathFormCase &c = GetParam();
+    EXPECT_EQ(Utf16ToUtf8(ExtendedPathForm(c.given, kOnDriveC)), Utf16ToUtf8(c.system));
+}
 
-    EXPECT_EQ(LongPathForm(u"C:\\Mail\\a.mbox"), u"C:\\Mail\\a.mbox");
-    EXPECT_EQ(LongPathForm(u"C:\\" + longTail), u"\\\\?\\C:\\" + longTail);
-    EXPECT_EQ(LongPathForm(u"\\\\server\\share\\" + longTail), u"\\\\?\\UNC\\server\\share\\" + longTail);
-    EXPECT_EQ(LongPathForm(u"\\\\?\\C:\\" + longTail), u"\\\\?\\C:\\" + longTail);
+const std::u16string kLevel(60, u'x');
+const std::u16string kLongTail = kLevel + u"\\" + kLevel + u"\\" + kLevel + u"\\" + kLevel + u"\\" + kLevel
+    + u"\\a.mbox";
 
-    // Right at the limit: the last plain length, then the first prefixed one.
-    const std::u16string justShort = u"C:\\" + std::u16string(kLongPathThreshold - 4, u'y');
-    EXPECT_EQ(LongPathForm(justShort), justShort);
-    EXPECT_EQ(LongPathForm(justShort + u"z"), u"\\\\?\\" + justShort + u"z");
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Paths, ExtendedPathFormTest, ::testing::Values(
+    PathFormCase{"drive", u"C:\\Mail\\a.eml", u"\\\\?\\C:\\Mail\\a.eml"},
+    PathFormCase{"driveRoot", u"C:\\", u"\\\\?\\C:\\"},
+    PathFormCase{"lowerCaseDrive", u"d:\\Mail", u"\\\\?\\d:\\Mail"},
+    PathFormCase{"finalSeparatorKept", u"C:\\Mail\\Inbox\\", u"\\\\?\\C:\\Mail\\Inbox\\"},
+    PathFormCase{"network", u"\\\\server\\share\\Mail\\a.eml", u"\\\\?\\UNC\\server\\share\\Mail\\a.eml"},
+    PathFormCase{"networkRoot", u"\\\\server\\share", u"\\\\?\\UNC\\server\\share\\"},
+    PathFormCase{"networkDotDotStopsAtTheShare", u"\\\\server\\share\\a\\..\\..\\b", u"\\\\?\\UNC\\server\\share\\b"},
+    PathFormCase{"forwardSlashes", u"C:/Mail//Inbox/a.eml", u"\\\\?\\C:\\Mail\\Inbox\\a.eml"},
+    PathFormCase{"forwardSlashNetwork", u"//server/share/a.eml", u"\\\\?\\UNC\\server\\share\\a.eml"},
+    PathFormCase{"repeatedSeparators", u"C:\\\\Mail\\\\\\a.eml", u"\\\\?\\C:\\Mail\\a.eml"},
+    PathFormCase{"dotAndDotDot", u"C:\\Mail\\.\\Old\\..\\Inbox\\a.eml", u"\\\\?\\C:\\Mail\\Inbox\\a.eml"},
+    PathFormCase{"dotDotNeverAboveTheRoot", u"C:\\..\\..\\Mail\\..\\..\\a.eml", u"\\\\?\\C:\\a.eml"},
+    PathFormCase{"dotDotToTheRoot", u"C:\\Mail\\..", u"\\\\?\\C:\\"},
+    PathFormCase{"finalDot", u"C:\\Mail\\.", u"\\\\?\\C:\\Mail"},
+    PathFormCase{"relative", u"Mail\\a.eml", u"\\\\?\\C:\\Work\\Here\\Mail\\a.eml"},
+    PathFormCase{"relativeDotDot", u"..\\..\\..\\a.eml", u"\\\\?\\C:\\a.eml"},
+    PathFormCase{"currentFolder", u".", u"\\\\?\\C:\\Work\\Here"},
+    PathFormCase{"rootedWithoutDrive", u"\\Mail\\a.eml", u"\\\\?\\C:\\Mail\\a.eml"},
+    PathFormCase{"driveRelative", u"D:a.eml", u"\\\\?\\D:\\Docs\\Old\\a.eml"},
+    PathFormCase{"driveRelativeDotDot", u"D:..\\a.eml", u"\\\\?\\D:\\Docs\\a.eml"},
+    PathFormCase{"bareDrive", u"D:", u"\\\\?\\D:\\Docs\\Old"},
+    PathFormCase{"driveRelativeAtItsRoot", u"e:Mail", u"\\\\?\\e:\\Mail"},
+    // Names that Win32 parsing would change are kept exactly.
+    PathFormCase{"trailingSpace", u"C:\\Mail\\x.eml ", u"\\\\?\\C:\\Mail\\x.eml "},
+    PathFormCase{"trailingDots", u"C:\\Mail.\\y.eml..", u"\\\\?\\C:\\Mail.\\y.eml.."},
+    PathFormCase{"folderOfSpaces", u"C:\\Box \\  \\a.eml", u"\\\\?\\C:\\Box \\  \\a.eml"},
+    PathFormCase{"threeDots", u"C:\\...\\a.eml", u"\\\\?\\C:\\...\\a.eml"},
+    PathFormCase{"relativeTrailingSpace", u"x.eml ", u"\\\\?\\C:\\Work\\Here\\x.eml "},
+    PathFormCase{"deviceNames", u"C:\\Mail\\con.eml", u"\\\\?\\C:\\Mail\\con.eml"},
+    PathFormCase{"bareDeviceName", u"nul", u"\\\\?\\C:\\Work\\Here\\nul"},
+    PathFormCase{"deviceNameAsFolder", u"C:\\COM1\\lpt1.EML", u"\\\\?\\C:\\COM1\\lpt1.EML"},
+    // The caller's own system paths.
+    PathFormCase{"alreadyExtended", u"\\\\?\\C:\\Mail\\..\\x. ", u"\\\\?\\C:\\Mail\\..\\x. "},
+    PathFormCase{"alreadyExtendedNetwork", u"\\\\?\\UNC\\server\\share\\a", u"\\\\?\\UNC\\server\\share\\a"},
+    PathFormCase{"device", u"\\\\.\\COM1", u"\\\\.\\COM1"},
+    PathFormCase{"deviceWithSlashes", u"//./C:/Mail", u"//./C:/Mail"},
+    PathFormCase{"ntNameSpace", u"\\??\\C:\\Mail", u"\\??\\C:\\Mail"},
+    // Longer than MAX_PATH: the same form, whatever the length.
+    PathFormCase{"long", u"C:\\" + kLongTail, u"\\\\?\\C:\\" + kLongTail},
+    PathFormCase{"longNetwork", u"\\\\server\\share\\" + kLongTail, u"\\\\?\\UNC\\server\\share\\" + kLongTail}),
+    [](const ::testing::TestParamInfo<PathFormCase> &info) { return std::string(info.param.name); });
+// clang-format on
+
+// A current folder that the system gave in the \\?\ form, or on a network share.
+TEST(ExtendedPathForm, takesCurrentFoldersInEveryFullForm)
+{
+    const CurrentFolders onShare{[] { return std::u16string(u"\\\\server\\share\\Work"); },
+                                 [](char16_t) { return std::u16string(u"\\\\?\\D:\\Deep. \\Folder"); }};
+    EXPECT_EQ(ExtendedPathForm(u"a.eml", onShare), u"\\\\?\\UNC\\server\\share\\Work\\a.eml");
+    EXPECT_EQ(ExtendedPathForm(u"\\a.eml", onShare), u"\\\\?\\UNC\\server\\share\\a.eml");
+    EXPECT_EQ(ExtendedPathForm(u"..\\..\\a.eml", onShare), u"\\\\?\\UNC\\server\\share\\a.eml");
+    EXPECT_EQ(ExtendedPathForm(u"D:..\\a.eml", onShare), u"\\\\?\\D:\\Deep. \\a.eml");
+
+    const CurrentFolders notFull{[] { return std::u16string(u"Work"); }, [](char16_t) { return std::u16string(); }};
+    for (const char16_t *given : {u"a.eml", u"D:a.eml"}) {
+        try {
+            ExtendedPathForm(given, notFull);
+            ADD_FAILURE() << "made full from a relative current folder";
+        } catch (const SystemError &error) {
+            EXPECT_STREQ(error.what(), "The current folder is not a full path");
+        }
+    }
 }
 
 } // namespace

@@ -77,5 +77,40 @@ TEST(FolderWalk, folderThatCannotBeListed_stopsOrIsPassedAsTheWalkWasTold)
     }
 }
 
+// A subfolder that could not be examined when its parent was listed (on Windows, one
+// the user may not open) is found there like any other, and reported, with its own
+// path and the system's reason, when its turn comes; never listed, and never the
+// failure of its parent.
+TEST(FolderWalk, subfolderThatCouldNotBeExamined_isReportedWhenItsTurnComes)
+{
+    for (const FolderWalk::OnFailure onFailure : {FolderWalk::OnFailure::Stop, FolderWalk::OnFailure::GoPast}) {
+        const bool goPast = onFailure == FolderWalk::OnFailure::GoPast;
+        SCOPED_TRACE(goPast ? "go past" : "stop");
+        ScriptedListing listing({
+            {native("/R/"), {{"A", "B"}, {"r.eml"}}},
+            {native("/R/A/"), {{"Deep"}, {"a.eml"}, false, true}},
+            {native("/R/A/Deep/"), {{}, {"lost.eml"}}},
+            {native("/R/B/"), {{}, {"b.eml"}}},
+        });
+        FolderWalk walk(native("/R"), listing, onFailure);
+        const std::optional<FolderWalk::Folder> root = walk.next();
+        ASSERT_TRUE(root.has_value());
+        EXPECT_EQ(root->found, (std::vector<std::string>{native("/R/A/"), native("/R/B/")}));
+        try {
+            walk.next();
+            ADD_FAILURE() << "no failure for /R/A/";
+        } catch (const WalkError &error) {
+            EXPECT_EQ(error.folder(), native("/R/A/"));
+            EXPECT_EQ(error.reason(), "Permission denied");
+        }
+        std::vector<std::string> expectedRest;
+        if (goPast)
+            expectedRest.push_back(native("/R/B/ 3 found: files: b.eml"));
+        EXPECT_EQ(trace(walk), expectedRest);
+        EXPECT_EQ(listing.listed, goPast ? 2 : 1);
+        EXPECT_TRUE(walk.allListed());
+    }
+}
+
 } // namespace
 } // namespace quorvex

@@ -26,6 +26,9 @@ public:
         std::vector<std::string> folders;
         std::vector<std::string> files;
         bool fails = false;
+        // Cannot even be examined (as a folder the user may not open, on Windows): its
+        // parent lists it with the reason, and it is never listed itself.
+        bool unexamined = false;
     };
 
     explicit ScriptedListing(std::map<std::string, Folder> folders)
@@ -45,13 +48,17 @@ public:
     {
         ++listed;
         const Folder &content = m_folders.at(folder);
-        if (content.fails)
+        if (content.fails || content.unexamined)
             throw WalkError(folder, "Input/output error");
         Entries entries;
         // A folder named "loop" is a link back to the root.
-        for (const std::string &name : content.folders)
-            entries.folders.push_back(
-                {name, *folderIdentity(name == "loop" ? m_folders.begin()->first : folder + name)});
+        for (const std::string &name : content.folders) {
+            const std::string path = name == "loop" ? m_folders.begin()->first : folder + name + kSeparator;
+            if (m_folders.at(path).unexamined)
+                entries.folders.push_back({name, {}, "Permission denied"});
+            else
+                entries.folders.push_back({name, *folderIdentity(path), {}});
+        }
         entries.files = content.files;
         return entries;
     }
@@ -59,6 +66,8 @@ public:
     int listed = 0;
 
 private:
+    static constexpr char kSeparator = separatorOf(kNativePathStyle);
+
     std::map<std::string, Folder> m_folders;
 };
 

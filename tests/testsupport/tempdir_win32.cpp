@@ -17,10 +17,43 @@ namespace quorvex::test {
 
 namespace {
 
+// The UTF-16 path for the system's calls, in the \\?\ form where the path is a full
+// drive path (as every path below a TempDir is), so that names the system's path
+// parsing would change ("x.eml ", "Mail.", "con.eml") are made and read as they are.
 std::filesystem::path widePath(std::string_view utf8)
 {
-    const std::u16string utf16 = platform::Utf8ToUtf16(utf8);
+    std::string native = nativePath(utf8);
+    if (native.size() >= 3 && native[1] == ':' && native[2] == '\\')
+        native = "\\\\?\\" + native;
+    const std::u16string utf16 = platform::Utf8ToUtf16(native);
     return std::filesystem::path(std::wstring(utf16.begin(), utf16.end()));
+}
+
+// Removes the file or the folder with everything in it at wide (in the \\?\ form,
+// which std::filesystem::remove_all does not take), read-only ones too.
+void removeAll(const std::wstring &wide)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        ::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (!::DeleteFileW(wide.c_str()))
+            ::RemoveDirectoryW(wide.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileW((wide + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..")
+                removeAll(wide + L"\\" + name);
+        } while (::FindNextFileW(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(wide.c_str());
 }
 
 std::string utf8Of(const std::filesystem::path &path)
@@ -48,8 +81,7 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    std::error_code error;
-    std::filesystem::remove_all(widePath(m_path), error);
+    removeAll(widePath(m_path).native());
 }
 
 std::string TempDir::operator/(std::string_view relative) const
