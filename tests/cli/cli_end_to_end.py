@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
 """Converts small trees with quorvex-cli and reads the result back with Python's own
-mbox reader (and, for LF line breaks, procmail's formail when it is installed): the
-same messages, in the walk's order, with the same bytes once the mboxrd quoting is
-undone; reruns with --skip-existing; the command line's messages and exit statuses."""
+mbox reader (and, for LF line breaks, procmail's formail and GNU Mailutils when they
+are installed): the same messages, in the walk's order, with the same bytes once the
+mboxrd quoting is undone; reruns with --skip-existing; the command line's messages
+and exit statuses.
+
+    cli_end_to_end.py CLI [--shim SHIM] [unittest options]
+
+SHIM, the LD_PRELOAD library of tests/faults/faultshim.c, kills a run at a chosen
+byte of its records or fails a chosen call; the tests that need it are skipped
+without it."""
 
 import mailbox
 import os
@@ -16,6 +23,7 @@ import time
 import unittest
 
 CLI = None
+SHIM = None
 
 MESSAGES = {
     # relative path: file bytes
@@ -82,6 +90,21 @@ def write(path, data):
         f.write(data)
 
 
+def call_index(command, name, path, **kwargs):
+    """The number the shim gives the first call named name on path (a folder's with
+    or without its final '/') when command runs: what QUORVEX_FAULT_AT takes."""
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "calls.log")
+        subprocess.run(command, capture_output=True, env=dict(os.environ, LD_PRELOAD=SHIM, QUORVEX_FAULT_LOG=log),
+                       **kwargs)
+        with open(log, "rb") as f:
+            for line in f.read().decode("utf-8", "replace").splitlines():
+                index, called, _, on = line.split("\t", 3)
+                if called == name and on.rstrip("/") == path.rstrip("/"):
+                    return int(index)
+    raise AssertionError(f"{command} makes no call {name} on {path}")
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -144,6 +167,36 @@ class EndToEnd(unittest.TestCase):
                                         "directory\nquorvex-cli: stopped; nothing was converted\n")
         self.assertEqual(result.stdout, "")
         self.assertFalse(os.path.exists(self.out))
+
+    def test_source_that_cannot_be_looked_at_is_all_that_is_said(self):
+        """A SOURCE that is missing or cannot be looked at (an I/O error on the file,
+        a parent folder that may not be searched): the failure alone, exit status 1,
+        with or without --keep-going; never "no message was found" in front of it."""
+        source = os.path.join(self.root, "Mail/Sent/d.eml")
+        cases = [("missing", os.path.join(self.root, "Mail/gone.eml"), None,
+                  f"Cannot find '{self.root}/Mail/gone.eml': No such file or directory")]
+        if SHIM:
+            cases += [("io error", source, ("stat", source, "EIO"), f"Cannot look at '{source}': Input/output error"),
+                      ("parent not searchable", source, ("realpath", os.path.dirname(source), "EACCES"),
+                       f"Cannot find '{source}': Permission denied")]
+        for name, path, fault, failure in cases:
+            for keep_going in ([], ["--keep-going"]):
+                with self.subTest(case=name, keep_going=bool(keep_going)):
+                    command = [CLI, *keep_going, "-o", self.out, path]
+                    env = dict(os.environ)
+                    if fault:
+                        call, on, error = fault
+                        env.update(LD_PRELOAD=SHIM, QUORVEX_FAULT_AT=str(call_index(command, call, on)),
+                                   QUORVEX_FAULT_ACTION=error)
+                        shutil.rmtree(self.out, ignore_errors=True)  # what the counting run wrote
+                    result = subprocess.run(command, capture_output=True, text=True, env=env)
+                    self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                    if keep_going:
+                        self.assertEqual(result.stderr, f"quorvex-cli: 1 failure:\n  {failure}\n")
+                    else:
+                        self.assertEqual(result.stderr,
+                                         f"quorvex-cli: {failure}\nquorvex-cli: stopped; nothing was converted\n")
+                    self.assertFalse(os.path.exists(self.out))
 
     def test_keep_going_converts_the_rest_and_lists_failures(self):
         missing = os.path.join(self.root, "Mail/gone.eml")
@@ -540,4 +593,7 @@ class EndToEnd(unittest.TestCase):
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and sys.argv[1] == "--shim":
+        SHIM = os.path.abspath(sys.argv[2])
+        del sys.argv[1:3]
     unittest.main(verbosity=2)
