@@ -328,7 +328,10 @@ int Run(const Options &options)
         return stoppedStatus();
     }
     if (tally.handled == 0) {
-        Print(StandardStream::Error, "quorvex-cli: no message was found to convert\n");
+        // A SOURCE or a folder that failed is what kept messages out (or may have):
+        // said on its own, not after a line that blames the SOURCEs for holding none.
+        if (failures.empty())
+            Print(StandardStream::Error, "quorvex-cli: no message was found to convert\n");
         listFailures(failures);
         return kExitFailure;
     }

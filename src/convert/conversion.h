@@ -1,8 +1,10 @@
 #pragma once
 
 #include "convert/mboxwriter.h"
+#include "platform/filesystem.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +30,8 @@ struct ConverterOptions {
 // mirror each source's folder under the destination (which ends with a separator),
 // make that folder, and append the message to the folder's mbox. One converter
 // serves one run: it keeps the mbox of the last message open for the next (see
-// MboxWriter) and does not make the same folder twice in a row.
+// MboxWriter) and does not make the same folder twice in a row, unless it was
+// removed in between (the mbox cannot be opened for want of it).
 class Converter final {
 public:
     Converter() = default;
@@ -52,6 +55,9 @@ public:
     void ReleaseLock() noexcept { m_writer.ReleaseLock(); }
 
 private:
+    // Makes the folder and every missing level above it; remembers it as made.
+    std::optional<platform::SystemError> makeFolder(const std::string &folder);
+
     MboxWriter m_writer;
     std::string m_folderMade; // the output folder last made, while it is the current one
     ConverterOptions m_options;

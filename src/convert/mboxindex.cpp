@@ -337,7 +337,7 @@ void MboxIndex::CatchUp(platform::AppendFile &file, std::uint64_t size)
         return;
 
     const std::function<void(std::uint64_t, std::uint64_t)> onRecord =
-        [this](std::uint64_t digest, std::uint64_t start) { insert(digest, start); };
+        [this](std::uint64_t digest, std::uint64_t start) { insert(digest, start, false); };
     RecordSplitter splitter(m_end, onRecord);
     const std::unique_ptr<char[]> buffer(new char[kBlock]);
     bool ours = true;
@@ -363,7 +363,7 @@ void MboxIndex::CatchUp(platform::AppendFile &file, std::uint64_t size)
     m_end = size;
 }
 
-bool MboxIndex::Find(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record)
+bool MboxIndex::Claim(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record)
 {
     if (m_foreign || m_entries.empty())
         return false;
@@ -371,20 +371,23 @@ bool MboxIndex::Find(platform::AppendFile &file, std::uint64_t size, std::uint64
         makeSlots(m_entries.size() * 2);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t slot = digest & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
-        const Entry &entry = m_entries[m_slots[slot] - 1];
+        Entry &entry = m_entries[m_slots[slot] - 1];
         if (entry.digest != digest)
             continue;
-        FileComparer comparer(file, entry.start, size);
+        FileComparer comparer(file, entry.start(), size);
         record([&comparer](const char *data, std::size_t count) { comparer.compare(data, count); });
         if (!comparer.same())
             continue;
         // The record ends there: at the file's end or where the next one begins.
         const std::uint64_t end = comparer.end();
-        if (end == size)
-            return true;
         char next[kFromSpace.size()];
-        if (file.ReadAt(end, next, sizeof next) == sizeof next && std::string_view(next, sizeof next) == kFromSpace)
-            return true;
+        if (end != size
+            && !(file.ReadAt(end, next, sizeof next) == sizeof next
+                 && std::string_view(next, sizeof next) == kFromSpace))
+            continue;
+        entry.startAndClaim |= kClaimed;
+        unplace(slot);
+        return true;
     }
     return false;
 }
@@ -393,22 +396,25 @@ void MboxIndex::Add(std::uint64_t digest, std::uint64_t start, std::uint64_t end
 {
     if (m_foreign || !m_known || start != m_end)
         return; // the index does not reach the record: the next CatchUp reads it
-    insert(digest, start);
+    insert(digest, start, true);
     m_end = end;
 }
 
-void MboxIndex::insert(std::uint64_t digest, std::uint64_t start)
+void MboxIndex::insert(std::uint64_t digest, std::uint64_t start, bool claimed)
 {
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         return; // beyond what a slot can point at: such a record is only not looked for
-    m_entries.push_back({digest, start});
+    m_entries.push_back({digest, claimed ? start | kClaimed : start});
+    if (m_slots.empty())
+        return; // made when the index is next looked in
     if (m_entries.size() * 2 > m_slots.size())
         makeSlots(std::max<std::size_t>(m_slots.size() * 2, m_entries.size() * 2));
-    else
+    else if (!claimed)
         place(static_cast<std::uint32_t>(m_entries.size() - 1));
 }
 
-// A table of at least count slots (a power of two), with every entry placed.
+// A table of at least count slots (a power of two), with every record not claimed
+// yet placed.
 void MboxIndex::makeSlots(std::size_t count)
 {
     std::size_t size = 64;
@@ -417,8 +423,10 @@ void MboxIndex::makeSlots(std::size_t count)
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_slots.assign(size, 0);
-    for (std::uint32_t i = 0; i < m_entries.size(); ++i)
-        place(i);
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_entries[i].claimed())
+            place(i);
+    }
 }
 
 void MboxIndex::Compact()
@@ -435,6 +443,24 @@ void MboxIndex::place(std::uint32_t entry)
     while (m_slots[slot] != 0)
         slot = (slot + 1) & mask;
     m_slots[slot] = entry + 1;
+}
+
+// Takes the slot's record out of the table, moving back the records after it in its
+// run of taken slots that would otherwise no longer be reached from their home slot
+// (deletion under linear probing, with no markers left behind).
+void MboxIndex::unplace(std::size_t hole)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = (hole + 1) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t home = m_entries[m_slots[slot] - 1].digest & mask;
+        // It stays when its home lies, going round, after the hole and up to its slot.
+        const bool stays = hole < slot ? hole < home && home <= slot : hole < home || home <= slot;
+        if (!stays) {
+            m_slots[hole] = m_slots[slot];
+            hole = slot;
+        }
+    }
+    m_slots[hole] = 0;
 }
 
 } // namespace quorvex

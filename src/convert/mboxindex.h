@@ -18,12 +18,18 @@
 // separator (the text's own are quoted), which is what lets the file be split
 // without any other knowledge.
 //
-// Memory: 16 bytes per record (its digest and where it starts), and while the file
-// is in use a table of 4-byte slots at most half full; Compact lets go of the table
-// and of any spare room, so that the index of a file a run has moved on from costs
-// 16 bytes a record, whatever the records hold. A digest only points at candidates:
-// a record counts as already there only once its bytes in the file were compared
-// with the new record's.
+// Each record stands for one message of a run: once a message was found to be it
+// (Claim), or it was written for one (Add), it is not found again. So a folder with
+// two files of the same bytes, two messages, keeps two records of them, and a rerun
+// finds each of its messages once.
+//
+// Memory: 16 bytes per record (its digest, where it starts and whether it was
+// claimed), and while the file is in use a table of 4-byte slots at most half full,
+// pointing at the records not claimed yet; Compact lets go of the table and of any
+// spare room, so that the index of a file a run has moved on from costs 16 bytes a
+// record, whatever the records hold. A digest only points at candidates: a record
+// counts as already there only once its bytes in the file were compared with the new
+// record's.
 
 namespace quorvex {
 
@@ -63,13 +69,16 @@ public:
     bool Foreign() const noexcept { return m_foreign; }
     std::uint64_t ForeignAt() const noexcept { return m_foreignAt; }
 
-    // Whether a record with these digest and bytes is in the file, which is size
-    // bytes long and indexed up to there: a candidate of the same digest whose bytes
-    // in the file are the record's, followed by the end of the file or by the next
-    // record. Throws platform::SystemError when the file cannot be read.
-    bool Find(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record);
+    // Whether a record with these digest and bytes, not claimed yet, is in the file,
+    // which is size bytes long and indexed up to there: a candidate of the same
+    // digest whose bytes in the file are the record's, followed by the end of the
+    // file or by the next record. When there is one, it is claimed: it stands for the
+    // message looked for, and is not found again. Throws platform::SystemError when
+    // the file cannot be read.
+    bool Claim(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record);
 
-    // Adds a record this run has just written from start to end (the file's end).
+    // Adds a record this run has just written from start to end (the file's end),
+    // claimed by the message it was written for.
     void Add(std::uint64_t digest, std::uint64_t start, std::uint64_t end);
 
     std::size_t RecordCount() const noexcept { return m_entries.size(); }
@@ -79,14 +88,22 @@ public:
     void Compact();
 
 private:
+    // A file offset takes at most 63 bits; the top bit of startAndClaim says whether
+    // the record was claimed.
+    static constexpr std::uint64_t kClaimed = std::uint64_t{1} << 63;
+
     struct Entry {
         std::uint64_t digest;
-        std::uint64_t start;
+        std::uint64_t startAndClaim;
+
+        std::uint64_t start() const noexcept { return startAndClaim & ~kClaimed; }
+        bool claimed() const noexcept { return (startAndClaim & kClaimed) != 0; }
     };
 
     void reset(const platform::FileIdentity &identity);
-    void insert(std::uint64_t digest, std::uint64_t start);
+    void insert(std::uint64_t digest, std::uint64_t start, bool claimed);
     void place(std::uint32_t entry);
+    void unplace(std::size_t slot);
     void makeSlots(std::size_t count);
 
     platform::FileIdentity m_identity;
@@ -95,7 +112,9 @@ private:
     bool m_foreign = false;
     std::uint64_t m_foreignAt = 0;
     std::vector<Entry> m_entries;
-    std::vector<std::uint32_t> m_slots; // 0: free; else 1 + the entry's index
+    // The records not claimed yet, by digest (linear probing): 0 is a free slot,
+    // else 1 + the entry's index.
+    std::vector<std::uint32_t> m_slots;
 };
 
 } // namespace quorvex

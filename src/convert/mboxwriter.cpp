@@ -147,6 +147,59 @@ private:
     const std::function<void(const char *, std::size_t)> &m_to;
 };
 
+// A record of a message: its separator line and text, then its ending (RecordEnding).
+struct RecordMaker {
+    std::string_view separator; // with its line break
+    std::string_view text;      // the message, from MessageTextStart on
+    LineBreaks lineBreaks;
+
+    // The record without its ending; returns whether the text holds an empty line.
+    bool writeText(RecordTextSink &sink) const
+    {
+        sink.append(separator.data(), separator.size());
+        return WriteRecordText(sink, text, lineBreaks);
+    }
+
+    void write(RecordTextSink &sink) const
+    {
+        const std::string_view ending = RecordEnding(writeText(sink), lineBreaks);
+        sink.append(ending.data(), ending.size());
+    }
+};
+
+// With skipExisting: claims a record of the message that is in the file already and
+// that no message of this run has claimed (MboxIndex::Claim). That is the record as
+// it is written now, or, for a text without an empty line, as earlier versions wrote
+// it: without the line break more before the closing empty line, so that a rerun over
+// their mbox files adds none of those messages again. digest receives the digest of
+// the record as it is written now.
+bool claimRecord(MboxIndex &index, platform::AppendFile &file, std::uint64_t size, const RecordMaker &record,
+                 std::uint64_t &digest)
+{
+    DigestSink digester;
+    const bool emptyLine = record.writeText(digester);
+    RecordDigest earlier = digester.digest;
+    const std::string_view ending = RecordEnding(emptyLine, record.lineBreaks);
+    digester.digest.add(ending.data(), ending.size());
+    digest = digester.digest.finish();
+    const RecordBytes bytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
+        ForwardingSink forward(compare);
+        record.write(forward);
+    };
+    if (index.Claim(file, size, digest, bytes))
+        return true;
+    if (emptyLine)
+        return false;
+    const std::string_view lineBreak = LineBreakText(record.lineBreaks);
+    earlier.add(lineBreak.data(), lineBreak.size());
+    const RecordBytes earlierBytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
+        ForwardingSink forward(compare);
+        record.writeText(forward);
+        forward.append(lineBreak.data(), lineBreak.size());
+    };
+    return index.Claim(file, size, earlier.finish(), earlierBytes);
+}
+
 std::string seconds(std::chrono::milliseconds duration)
 {
     const auto count = duration.count();
@@ -503,12 +556,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
     if (options.notice && !mended.empty())
         *options.notice = mended;
 
-    const std::string_view lineBreak = LineBreakText(options.lineBreaks);
-    const auto produceRecord = [&](RecordTextSink &sink) {
-        sink.append(separator.data(), separator.size());
-        WriteRecordText(sink, text, options.lineBreaks);
-        sink.append(lineBreak.data(), lineBreak.size());
-    };
+    const RecordMaker record{separator, text, options.lineBreaks};
     MboxIndex *index = nullptr;
     std::uint64_t digest = 0;
     if (options.skipExisting) {
@@ -519,18 +567,9 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         const bool wasForeign = index->Foreign();
         try {
             index->CatchUp(file, start);
-            if (!index->Foreign()) {
-                DigestSink digester;
-                produceRecord(digester);
-                digest = digester.digest.finish();
-                const RecordBytes bytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
-                    ForwardingSink forward(compare);
-                    produceRecord(forward);
-                };
-                if (index->Find(file, start, digest, bytes)) {
-                    keepLockIfDue();
-                    return AppendOutcome::AlreadyThere;
-                }
+            if (!index->Foreign() && claimRecord(*index, file, start, record, digest)) {
+                keepLockIfDue();
+                return AppendOutcome::AlreadyThere;
             }
         } catch (const platform::SystemError &error) {
             throw mbox.failure(sourcePath,
@@ -553,14 +592,14 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
             file, m_scratch->copies.get(), m_scratch->pieces,
             [&] {
                 CountingSink counter;
-                produceRecord(counter);
+                record.write(counter);
                 return counter.total();
             },
             [&](std::uint64_t length) {
                 end = start + length;
                 mbox.journalRecord(start, end, sourcePath, options.sync);
             });
-        produceRecord(out);
+        record.write(out);
         out.finish();
         recordWhole = true;
         if (options.sync)

@@ -42,10 +42,15 @@ struct AppendOptions {
     // by the same convention (ExamineMboxTail).
     LineBreaks lineBreaks = LineBreaks::CrLf;
     // Leaves out a record that would be byte for byte one already in the mbox file
-    // (AlreadyThere): the file's records are read once, under its lock, when this
+    // (AlreadyThere), one already there for each message: two messages of the same
+    // bytes are two messages, so the second is left out only when the file holds the
+    // record twice. The file's records are read once, under its lock, when this
     // writer first appends to it, and those read or written since are remembered
-    // (MboxIndex). An mbox file that holds something other than records of ours is
-    // appended to as without this, and *warning (when given) says so, once per file.
+    // (MboxIndex); each one found for a message, and each one this writer wrote,
+    // stands for that message and is not found again for another. A record as earlier
+    // versions wrote it counts too (without the line break more of RecordEnding). An mbox file that holds
+    // something other than records of ours is appended to as without this, and
+    // *warning (when given) says so, once per file.
     bool skipExisting = false;
     std::string *warning = nullptr;
     // How long the mbox's lock may be kept after a record for the records that follow
@@ -86,7 +91,8 @@ public:
     // Appends one record for the message file at sourcePath to the mbox file at
     // mboxPath, creating that file if needed:
     //   "From " sender " " date CR LF, the message text (see AppendRecordText), CR LF
-    // (or LF for both, with LF line breaks).
+    // (or LF for all, with LF line breaks), and one CR LF more before that last one
+    // when the text holds no empty line (see RecordEnding).
     // The source is read once; its header block gives the sender and the date
     // (MessageHeaders). A byte-order mark and an envelope line in front of the
     // message are left out. The yield hook, when given, is called after the message
@@ -134,7 +140,8 @@ private:
 
     std::unique_ptr<OpenMbox> m_open;
     // With skipExisting: the records of each mbox file this writer appended to, by
-    // path, kept while the writer lives so that each file is read once.
+    // path, kept while the writer lives so that each file is read once and each of
+    // its records stands for one message of the run.
     std::map<std::string, std::unique_ptr<MboxIndex>> m_indexes;
     std::unique_ptr<Scratch> m_scratch;
 };

@@ -179,15 +179,19 @@ constexpr char kQuote[] = ">";
 // line breaks a CR is never handed on: the run before it goes, and the next run
 // starts at the LF of a CR LF pair (or an LF from static storage replaces a lone CR).
 template <LineBreaks kLineBreaks, typename Sink>
-void transformText(Sink &sink, std::string_view text)
+bool transformText(Sink &sink, std::string_view text)
 {
     constexpr bool kLf = kLineBreaks == LineBreaks::Lf;
     const std::size_t size = text.size();
     if (size == 0)
-        return;
+        return false;
 
     std::size_t pos = 0;       // start of the current line
     std::size_t spanStart = 0; // first byte not yet handed on
+    // Whether a line break came right at a line's start: an empty line as readers
+    // see it. Every mbox reader splits lines at LF (a CR before it aside), so here a
+    // lone LF ends a line in both conventions.
+    bool emptyLine = false;
     auto passUpTo = [&](std::size_t end) {
         if (end > spanStart)
             sink.append(text.data() + spanStart, end - spanStart);
@@ -206,8 +210,9 @@ void transformText(Sink &sink, std::string_view text)
                 sink.append(kLineFeed, 1);
             else
                 sink.append(kCrLf, 2);
-            return;
+            return emptyLine;
         }
+        emptyLine = emptyLine || lineBreak == pos;
         bool endedByLf = false;
         if (text[lineBreak] == '\n') {
             pos = lineBreak + 1;
@@ -236,18 +241,17 @@ void transformText(Sink &sink, std::string_view text)
             // still needs its CR LF.
             if (!kLf && endedByLf)
                 sink.append(kCrLf, 2);
-            return;
+            return emptyLine;
         }
     }
 }
 
 template <typename Sink>
-void transformText(Sink &sink, std::string_view text, LineBreaks lineBreaks)
+bool transformText(Sink &sink, std::string_view text, LineBreaks lineBreaks)
 {
     if (lineBreaks == LineBreaks::Lf)
-        transformText<LineBreaks::Lf>(sink, text);
-    else
-        transformText<LineBreaks::CrLf>(sink, text);
+        return transformText<LineBreaks::Lf>(sink, text);
+    return transformText<LineBreaks::CrLf>(sink, text);
 }
 
 struct StringSink {
@@ -272,22 +276,31 @@ std::string_view LineBreakText(LineBreaks lineBreaks) noexcept
     return lineBreaks == LineBreaks::Lf ? std::string_view(kLineFeed, 1) : std::string_view(kCrLf, 2);
 }
 
-void AppendRecordText(std::string &out, std::string_view text, LineBreaks lineBreaks)
+std::string_view RecordEnding(bool textHoldsEmptyLine, LineBreaks lineBreaks) noexcept
+{
+    static constexpr char kTwoLineFeeds[] = "\n\n";
+    static constexpr char kTwoCrLfs[] = "\r\n\r\n";
+    if (lineBreaks == LineBreaks::Lf)
+        return std::string_view(kTwoLineFeeds, textHoldsEmptyLine ? 1 : 2);
+    return std::string_view(kTwoCrLfs, textHoldsEmptyLine ? 2 : 4);
+}
+
+bool AppendRecordText(std::string &out, std::string_view text, LineBreaks lineBreaks)
 {
     StringSink sink{out};
-    transformText(sink, text, lineBreaks);
+    return transformText(sink, text, lineBreaks);
 }
 
-void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view text, LineBreaks lineBreaks)
+bool AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view text, LineBreaks lineBreaks)
 {
     PiecesSink sink{pieces};
-    transformText(sink, text, lineBreaks);
+    return transformText(sink, text, lineBreaks);
 }
 
-void WriteRecordText(RecordTextSink &sink, std::string_view text, LineBreaks lineBreaks)
+bool WriteRecordText(RecordTextSink &sink, std::string_view text, LineBreaks lineBreaks)
 {
     ForwardingSink forward{sink};
-    transformText(forward, text, lineBreaks);
+    return transformText(forward, text, lineBreaks);
 }
 
 } // namespace quorvex

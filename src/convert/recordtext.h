@@ -41,12 +41,18 @@ std::string_view LineBreakText(LineBreaks lineBreaks) noexcept;
 // - mboxrd quoting: a line matching ^>*From  gets one more '>' in front, so that no
 //   reader splits the message there and the quoting can be undone exactly.
 // One pass over the bytes; unchanged runs are copied in one piece.
-void AppendRecordText(std::string &out, std::string_view messageText, LineBreaks lineBreaks = LineBreaks::CrLf);
+//
+// Returns whether the text written holds an empty line, the end of the message's
+// header block (see RecordEnding): a line break at the start of the text or right
+// after another. Every mbox reader splits lines at LF, a CR before it aside, so a
+// lone LF counts as a line break here with CR LF line breaks too ("a\n\nb" holds an
+// empty line in both conventions, "a\nb" none).
+bool AppendRecordText(std::string &out, std::string_view messageText, LineBreaks lineBreaks = LineBreaks::CrLf);
 
 // The same text as a list of pieces to be written in order, without copying: the
 // pieces point into messageText or into static storage, so they are valid as long as
 // messageText is.
-void AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view messageText,
+bool AppendRecordTextPieces(std::vector<std::string_view> &pieces, std::string_view messageText,
                             LineBreaks lineBreaks = LineBreaks::CrLf);
 
 // Receives the text piece by piece, in order. Pieces point into messageText or into
@@ -61,6 +67,16 @@ protected:
 
 // The same text handed to sink as it is made, so that it can be written out in
 // bounded chunks whatever its size.
-void WriteRecordText(RecordTextSink &sink, std::string_view messageText, LineBreaks lineBreaks = LineBreaks::CrLf);
+bool WriteRecordText(RecordTextSink &sink, std::string_view messageText, LineBreaks lineBreaks = LineBreaks::CrLf);
+
+// What ends a record after its text: the empty line that stands before the next
+// separator line. A reader takes the first empty line after a separator for the end
+// of the message's header block, and only an empty line after that one for the line
+// before the next separator; a text without an empty line (an empty message, or one
+// of headers only) leaves the closing empty line ending the header block, and a
+// strict reader (GNU Mailutils) then reads the next separator as body text, merging
+// two messages. So such a text gets one line break more: its header block ends, then
+// the empty line follows. textHoldsEmptyLine is what AppendRecordText returned.
+std::string_view RecordEnding(bool textHoldsEmptyLine, LineBreaks lineBreaks) noexcept;
 
 } // namespace quorvex

@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
 """Converts small trees with quorvex-cli and reads the result back with Python's own
-mbox reader (and, for LF line breaks, procmail's formail when it is installed): the
-same messages, in the walk's order, with the same bytes once the mboxrd quoting is
-undone; reruns with --skip-existing; the command line's messages and exit statuses."""
+mbox reader (and, for LF line breaks, procmail's formail and GNU Mailutils when they
+are installed): the same messages, in the walk's order, with the same bytes once the
+mboxrd quoting is undone; reruns with --skip-existing; the command line's messages
+and exit statuses.
+
+    cli_end_to_end.py CLI [--shim SHIM] [unittest options]
+
+SHIM, the LD_PRELOAD library of tests/faults/faultshim.c, kills a run at a chosen
+byte of its records or fails a chosen call; the tests that need it are skipped
+without it."""
 
 import mailbox
 import os
@@ -16,6 +23,7 @@ import time
 import unittest
 
 CLI = None
+SHIM = None
 
 MESSAGES = {
     # relative path: file bytes
@@ -63,12 +71,18 @@ def quote(text: bytes) -> bytes:
 
 
 def record(separator: str, data: bytes, line_breaks: str = "crlf") -> bytes:
-    """The record quorvex-cli writes for a message file's bytes."""
+    """The record quorvex-cli writes for a message file's bytes: the separator line,
+    the text, and the closing empty line, after one line break more when the text
+    holds no empty line (split at LF, a line that is empty or only a CR) to end its
+    header block."""
     text = quote(expected_text(data))
+    line_break = b"\r\n"
     if line_breaks == "lf":
         text = text.replace(b"\r\n", b"\n")
-        return b"From " + separator.encode() + b"\n" + text + b"\n"
-    return b"From " + separator.encode() + b"\r\n" + text + b"\r\n"
+        line_break = b"\n"
+    empty_line = any(line in (b"", b"\r") for line in text.split(b"\n")[:-1])
+    ending = line_break if empty_line else line_break * 2
+    return b"From " + separator.encode() + line_break + text + ending
 
 
 def read(path):
@@ -80,6 +94,21 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
+
+
+def call_index(command, name, path, **kwargs):
+    """The number the shim gives the first call named name on path (a folder's with
+    or without its final '/') when command runs: what QUORVEX_FAULT_AT takes."""
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "calls.log")
+        subprocess.run(command, capture_output=True, env=dict(os.environ, LD_PRELOAD=SHIM, QUORVEX_FAULT_LOG=log),
+                       **kwargs)
+        with open(log, "rb") as f:
+            for line in f.read().decode("utf-8", "replace").splitlines():
+                index, called, _, on = line.split("\t", 3)
+                if called == name and on.rstrip("/") == path.rstrip("/"):
+                    return int(index)
+    raise AssertionError(f"{command} makes no call {name} on {path}")
 
 
 class EndToEnd(unittest.TestCase):
@@ -144,6 +173,36 @@ class EndToEnd(unittest.TestCase):
                                         "directory\nquorvex-cli: stopped; nothing was converted\n")
         self.assertEqual(result.stdout, "")
         self.assertFalse(os.path.exists(self.out))
+
+    def test_source_that_cannot_be_looked_at_is_all_that_is_said(self):
+        """A SOURCE that is missing or cannot be looked at (an I/O error on the file,
+        a parent folder that may not be searched): the failure alone, exit status 1,
+        with or without --keep-going; never "no message was found" in front of it."""
+        source = os.path.join(self.root, "Mail/Sent/d.eml")
+        cases = [("missing", os.path.join(self.root, "Mail/gone.eml"), None,
+                  f"Cannot find '{self.root}/Mail/gone.eml': No such file or directory")]
+        if SHIM:
+            cases += [("io error", source, ("stat", source, "EIO"), f"Cannot look at '{source}': Input/output error"),
+                      ("parent not searchable", source, ("realpath", os.path.dirname(source), "EACCES"),
+                       f"Cannot find '{source}': Permission denied")]
+        for name, path, fault, failure in cases:
+            for keep_going in ([], ["--keep-going"]):
+                with self.subTest(case=name, keep_going=bool(keep_going)):
+                    command = [CLI, *keep_going, "-o", self.out, path]
+                    env = dict(os.environ)
+                    if fault:
+                        call, on, error = fault
+                        env.update(LD_PRELOAD=SHIM, QUORVEX_FAULT_AT=str(call_index(command, call, on)),
+                                   QUORVEX_FAULT_ACTION=error)
+                        shutil.rmtree(self.out, ignore_errors=True)  # what the counting run wrote
+                    result = subprocess.run(command, capture_output=True, text=True, env=env)
+                    self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                    if keep_going:
+                        self.assertEqual(result.stderr, f"quorvex-cli: 1 failure:\n  {failure}\n")
+                    else:
+                        self.assertEqual(result.stderr,
+                                         f"quorvex-cli: {failure}\nquorvex-cli: stopped; nothing was converted\n")
+                    self.assertFalse(os.path.exists(self.out))
 
     def test_keep_going_converts_the_rest_and_lists_failures(self):
         missing = os.path.join(self.root, "Mail/gone.eml")
@@ -360,15 +419,17 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual({f: read(f) for f in before}, before)
                 self.assertEqual(sorted(os.listdir(os.path.dirname(self.mbox_path("Mail/Sent")))), ["Sent.mbox"])
 
-    def test_skip_existing_identical_files_give_one_record_and_foreign_mbox_is_added_to(self):
+    def test_skip_existing_identical_files_are_two_messages_and_foreign_mbox_is_added_to(self):
         inbox = os.path.join(self.root, "Mail/Inbox")
         shutil.copy2(os.path.join(inbox, "a.eml"), os.path.join(inbox, "a copy.eml"))
         result = self.run_cli("--skip-existing", "-o", self.out, inbox)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("Converted 3 of 4 messages into 2 mbox files (1 already in their mbox)", result.stdout)
+        self.assertIn("Converted 4 of 4 messages into 2 mbox files (0 already in their mbox)", result.stdout)
+        a = record(SEPARATORS["Mail/Inbox/a.eml"], MESSAGES["Mail/Inbox/a.eml"])
         self.assertEqual(read(self.mbox_path("Mail/Inbox")),
-                         record(SEPARATORS["Mail/Inbox/B.EML"], MESSAGES["Mail/Inbox/B.EML"])
-                         + record(SEPARATORS["Mail/Inbox/a.eml"], MESSAGES["Mail/Inbox/a.eml"]))
+                         record(SEPARATORS["Mail/Inbox/B.EML"], MESSAGES["Mail/Inbox/B.EML"]) + a + a)
+        again = self.run_cli("--skip-existing", "-o", self.out, inbox)
+        self.assertIn("Converted 0 of 4 messages into 0 mbox files (4 already in their mbox)", again.stdout)
 
         # An mbox another program wrote: added to, with a warning, nothing left out.
         sent = self.mbox_path("Mail/Sent")
@@ -423,6 +484,103 @@ class EndToEnd(unittest.TestCase):
                 self.assertIn(f"Converted {count - done} of {count} messages into 1 mbox file", again.stdout)
                 self.assertTrue(read(mbox) == expected, "each message once, in order")
                 self.assertFalse(os.path.exists(journal))
+
+    def test_skip_existing_identical_files_killed_in_the_second_record_end_up_both_once(self):
+        """Two files of the same bytes in a folder are two messages: a first run with
+        --skip-existing killed (SIGKILL) inside the second one's record, then the same
+        command again: the torn record is cut off, the first is found, the second is
+        written, and the pair is there once. Kills in the middle of the record and
+        just before its last line break (where a record without an empty line ends as
+        it did in earlier versions)."""
+        if not SHIM:
+            self.skipTest("needs the fault shim (--shim)")
+        folder = os.path.join(self.root, "Pair")
+        messages = {
+            "with a body": b"From: a@b.c\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nthe same\r\n",
+            "headers only": b"From: a@b.c\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\nSubject: no body",
+        }
+        mbox = self.mbox_path("Pair")
+        for line_breaks in ("crlf", "lf"):
+            line_break = 2 if line_breaks == "crlf" else 1
+            for kind, data in messages.items():
+                once = record("a@b.c Mon Jan 05 09:03:07 2009", data, line_breaks)
+                for kill_at in (len(once) + len(once) // 2, 2 * len(once) - line_break):
+                    with self.subTest(line_breaks=line_breaks, message=kind, kill_at=kill_at):
+                        shutil.rmtree(self.out, ignore_errors=True)
+                        shutil.rmtree(folder, ignore_errors=True)
+                        write(os.path.join(folder, "1.eml"), data)
+                        write(os.path.join(folder, "2.eml"), data)
+                        command = [CLI, "--skip-existing", "--line-breaks", line_breaks, "-o", self.out, folder]
+                        killed = subprocess.run(command, capture_output=True, text=True,
+                                                env=dict(os.environ, LD_PRELOAD=SHIM,
+                                                         QUORVEX_FAULT_KILL_MBOX_BYTES=str(kill_at)))
+                        self.assertEqual(killed.returncode, -9, "the second record was not begun: " + killed.stdout)
+                        self.assertEqual(read(mbox), (once * 2)[:kill_at])
+
+                        again = subprocess.run(command, capture_output=True, text=True)
+                        self.assertEqual(again.returncode, 0, again.stderr)
+                        self.assertIn("Converted 1 of 2 messages into 1 mbox file (1 already in their mbox)",
+                                      again.stdout)
+                        self.assertIn(f"The mbox file '{mbox}' ended inside the record of "
+                                      f"'{os.path.join(folder, '2.eml')}'", again.stderr)
+                        self.assertTrue(read(mbox) == once * 2, "the pair once")
+                        third = subprocess.run(command, capture_output=True, text=True)
+                        self.assertIn("Converted 0 of 2 messages into 0 mbox files (2 already in their mbox)",
+                                      third.stdout)
+                        self.assertTrue(read(mbox) == once * 2, "the pair once")
+
+    def test_messages_without_an_empty_line_stay_apart_in_every_reader(self):
+        """An empty message, or one of headers only, followed by another: a strict
+        reader (GNU Mailutils) takes the first empty line after a separator for the
+        end of the header block, so the record must hold one more before the next
+        separator. Every reader at hand counts every message, in both line-break
+        conventions it reads: Python's mailbox (both), Mailutils (LF), formail (LF; it
+        starts a message only where a header line follows the separator, so it passes
+        over the messages with no header at all)."""
+        folder = os.path.join(self.root, "Bare")
+        cases = [
+            # name, bytes, the From header a reader sees (None: no header at all)
+            ("01-body.eml", b"From: a@x\r\nDate: Mon, 5 Jan 2009 09:03:07 +0000\r\n\r\nbody\r\n", "a@x"),
+            ("02-empty.eml", b"", None),
+            ("03-headers-only.eml", b"From: b@x\r\nSubject: headers only\r\n", "b@x"),
+            ("04-body.eml", b"From: c@x\r\n\r\nbody\r\n", "c@x"),
+            ("05-headers-no-final-break.eml", b"From: d@x\nSubject: no final break", "d@x"),
+            ("06-body.eml", b"From: e@x\n\nbody\n", "e@x"),
+            ("07-header-block-ends-the-file.eml", b"From: f@x\r\n\r\n", "f@x"),
+            ("08-only-an-empty-line.eml", b"\r\n", None),
+            ("09-envelope-only.eml", b"From g@x Sat Jan  3 00:00:00 2009\r\n", None),
+            ("10-headers-lone-crs.eml", b"From: h@x\rSubject: lone CRs\r", "h@x"),
+            ("11-body.eml", b"From: i@x\r\n\r\nlast\r\n", "i@x"),
+        ]
+        for name, data, _ in cases:
+            write(os.path.join(folder, name), data)
+        senders = [sender for _, _, sender in cases]
+        for line_breaks in ("crlf", "lf"):
+            with self.subTest(line_breaks=line_breaks):
+                shutil.rmtree(self.out, ignore_errors=True)
+                result = self.run_cli("--line-breaks", line_breaks, "-o", self.out, folder)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                mbox = self.mbox_path("Bare")
+                box = mailbox.mbox(mbox, create=False)
+                self.assertEqual([box.get_message(k)["From"] for k in box.keys()], senders)
+                box.close()
+                if line_breaks != "lf":
+                    continue  # Mailutils and formail read only the LF convention
+                if shutil.which("frm"):
+                    # frm's exit status says whether there is new mail, not whether it could read.
+                    listed = subprocess.run(["frm", "mbox://" + mbox], capture_output=True)
+                    self.assertEqual(listed.stderr, b"")
+                    self.assertEqual([line.split(b"\t")[0].decode() for line in listed.stdout.splitlines()],
+                                     [sender or "" for sender in senders])
+                    counted = subprocess.run(["messages", "-q", "mbox://" + mbox], capture_output=True, text=True,
+                                             check=True).stdout
+                    self.assertEqual(counted.strip(), str(len(cases)))
+                if shutil.which("formail"):
+                    split = subprocess.run(["formail", "-s", "sh", "-c", "cat; printf '\\000\\001'"],
+                                           stdin=open(mbox, "rb"), capture_output=True, check=True).stdout
+                    self.assertEqual([re.search(rb"(?m)^From: (.*)$", message).group(1).decode()
+                                      for message in split.split(b"\0\1")[:-1]],
+                                     [sender for sender in senders if sender])
 
     def test_runs_into_the_same_mbox_at_once_interleave_whole_records(self):
         # Each run keeps the mbox's lock across a few records at a time; the other
@@ -540,4 +698,7 @@ class EndToEnd(unittest.TestCase):
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and sys.argv[1] == "--shim":
+        SHIM = os.path.abspath(sys.argv[2])
+        del sys.argv[1:3]
     unittest.main(verbosity=2)

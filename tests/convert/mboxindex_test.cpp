@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -53,9 +55,10 @@ RecordBytes bytesOf(const std::string &record)
     };
 }
 
+// Looks for the record, claiming it when it is there.
 bool found(MboxIndex &index, MemoryFile &file, const std::string &record)
 {
-    return index.Find(file, file.m_bytes.size(), digestOf(record), bytesOf(record));
+    return index.Claim(file, file.m_bytes.size(), digestOf(record), bytesOf(record));
 }
 
 const std::string kLfRecord =
@@ -64,7 +67,12 @@ const std::string kLfRecord =
     "\n"
     ">From the desk\n"
     "\n";
-const std::string kEmptyCrLf = "From MAILER-DAEMON Sat Dec 30 00:00:00 1899\r\n\r\n";
+// An empty message: the empty line that ends its (empty) header block, then the
+// closing one; and as earlier versions wrote it, with the closing one only.
+const std::string kEmptyCrLf = "From MAILER-DAEMON Sat Dec 30 00:00:00 1899\r\n\r\n\r\n";
+const std::string kEmptyCrLfEarlier = "From MAILER-DAEMON Sat Dec 30 00:00:00 1899\r\n\r\n";
+const std::string kHeadersOnlyLf = "From a@b Mon Jan 05 09:03:07 2009\nX: 1\n\n\n";
+const std::string kHeadersOnlyLfEarlier = "From a@b Mon Jan 05 09:03:07 2009\nX: 1\n\n";
 
 struct IndexCase {
     const char *name;
@@ -74,9 +82,9 @@ struct IndexCase {
 
 class IndexedFile : public testing::TestWithParam<IndexCase> {};
 
-// Every record of a file of ours is found; a file with anything else in it is
+// Every record of a file of ours is found, once; a file with anything else in it is
 // Foreign, named at the start of the first part that is not a record of ours.
-TEST_P(IndexedFile, recordsOfOursAreFound_anythingElseMakesItForeign)
+TEST_P(IndexedFile, recordsOfOursAreFoundOnce_anythingElseMakesItForeign)
 {
     const IndexCase &c = GetParam();
     MemoryFile file(c.bytes);
@@ -89,15 +97,19 @@ TEST_P(IndexedFile, recordsOfOursAreFound_anythingElseMakesItForeign)
         return;
     }
     ASSERT_FALSE(index.Foreign()) << "at " << index.ForeignAt();
-    // Split at "From " after a line break, as readers do: each piece is found.
-    std::size_t count = 0;
-    for (std::size_t start = 0; start < c.bytes.size(); ++count) {
+    // Split at "From " after a line break, as readers do: each piece is found, and
+    // once all were, none is found again (each record stands for one message).
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start < c.bytes.size();) {
         std::size_t next = c.bytes.find("\nFrom ", start);
         next = next == std::string::npos ? c.bytes.size() : next + 1;
-        EXPECT_TRUE(found(index, file, c.bytes.substr(start, next - start))) << "record at " << start;
+        pieces.push_back(c.bytes.substr(start, next - start));
+        EXPECT_TRUE(found(index, file, pieces.back())) << "record at " << start;
         start = next;
     }
-    EXPECT_EQ(index.RecordCount(), count);
+    EXPECT_EQ(index.RecordCount(), pieces.size());
+    for (const std::string &piece : pieces)
+        EXPECT_FALSE(found(index, file, piece)) << "found twice: " << piece;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"crLfRecords", std::string(kRecord) + kEmptyCrLf + kRecord, UINT64_MAX},
         IndexCase{"lfRecords", kLfRecord + kLfRecord, UINT64_MAX},
         IndexCase{"bothConventions", std::string(kRecord) + kLfRecord + kEmptyCrLf, UINT64_MAX},
+        IndexCase{"withoutBodies", kHeadersOnlyLf + kEmptyCrLf + kHeadersOnlyLf + kEmptyCrLf, UINT64_MAX},
+        IndexCase{"withoutBodiesAsEarlierVersionsWroteThem",
+                  kEmptyCrLfEarlier + kHeadersOnlyLfEarlier + kEmptyCrLf + kHeadersOnlyLf, UINT64_MAX},
         IndexCase{"separatorOfAnotherShape", std::string(kRecord) + "From a@b Mon Jan  5 09:03:07 2009\n\n",
                   std::string(kRecord).size()},
         IndexCase{"textBeforeTheFirstRecord", "hello\n" + std::string(kRecord), 0},
@@ -151,12 +166,47 @@ TEST(MboxIndex, candidateOfTheSameDigest_countsOnlyWhenItsBytesAreTheRecordWhole
     MboxIndex index;
     index.CatchUp(file, file.m_bytes.size());
     ASSERT_FALSE(index.Foreign());
-    EXPECT_FALSE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(shorter)));
-    EXPECT_FALSE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(kRecord)));
-    EXPECT_TRUE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(longer)));
+    const auto claim = [&](const std::string &record) {
+        return index.Claim(file, file.m_bytes.size(), digestOf(longer), bytesOf(record));
+    };
+    EXPECT_FALSE(claim(shorter));
+    EXPECT_FALSE(claim(kRecord));
     // A record whose bytes in the file changed since they were read is not there.
+    const char kept = file.m_bytes[longer.size() - 5];
     file.m_bytes[longer.size() - 5] = 'X';
-    EXPECT_FALSE(index.Find(file, file.m_bytes.size(), digestOf(longer), bytesOf(longer)));
+    EXPECT_FALSE(claim(longer));
+    file.m_bytes[longer.size() - 5] = kept;
+    EXPECT_TRUE(claim(longer));
+    EXPECT_FALSE(claim(longer)) << "claimed already";
+}
+
+// Records of the same bytes, several of each, claimed in a shuffled order: each
+// copy once, however the records lie in the lookup table (taking one out moves
+// others back in it).
+TEST(MboxIndex, copiesOfARecord_areEachClaimedOnce_inAnyOrder)
+{
+    std::vector<std::string> records;
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+        const std::string record = "From a@b Mon Jan 05 09:03:07 2009\nX: " + std::to_string(i) + "\n\nbody\n\n";
+        for (int copy = 0; copy <= i % 4; ++copy) {
+            records.push_back(record);
+            bytes += record;
+        }
+    }
+    MemoryFile file(bytes);
+    MboxIndex index;
+    index.CatchUp(file, file.m_bytes.size());
+    ASSERT_EQ(index.RecordCount(), records.size());
+    std::vector<std::string> order = records;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ASSERT_TRUE(found(index, file, order[i])) << "claim " << i;
+        if (i == order.size() / 2)
+            index.Compact(); // the table made again from the records not claimed
+    }
+    for (const std::string &record : records)
+        EXPECT_FALSE(found(index, file, record)) << "claimed twice: " << record;
 }
 
 TEST(MboxIndex, catchUp_readsWhatWasAppendedSince_andAllAgainWhenTheFileChanged)
@@ -182,24 +232,27 @@ TEST(MboxIndex, catchUp_readsWhatWasAppendedSince_andAllAgainWhenTheFileChanged)
     index.CatchUp(file, file.m_bytes.size());
     EXPECT_TRUE(index.Foreign());
 
-    // Added records extend the index only where it ends.
+    // Added records extend the index only where it ends, and stand for the messages
+    // they were written for: not found for another.
     MboxIndex added;
     MemoryFile empty("");
     added.CatchUp(empty, 0);
     empty.m_bytes = kRecord;
     added.Add(digestOf(kRecord), 0, empty.m_bytes.size());
-    EXPECT_TRUE(found(added, empty, kRecord));
+    EXPECT_FALSE(found(added, empty, kRecord));
     added.Add(digestOf(kLfRecord), 5, 10); // not where the index ends: left for CatchUp
     EXPECT_EQ(added.RecordCount(), 1u);
 
-    // Compacted, it still finds and takes records.
-    added.Compact();
-    EXPECT_TRUE(found(added, empty, kRecord));
+    // Compacted, it still takes records, and finds those another run appended.
     added.Compact();
     empty.m_bytes += kLfRecord;
-    added.Add(digestOf(kLfRecord), std::string(kRecord).size(), empty.m_bytes.size());
+    added.CatchUp(empty, empty.m_bytes.size());
+    added.Compact();
+    empty.m_bytes += kRecord;
+    added.Add(digestOf(kRecord), empty.m_bytes.size() - std::string(kRecord).size(), empty.m_bytes.size());
+    EXPECT_EQ(added.RecordCount(), 3u);
+    EXPECT_FALSE(found(added, empty, kRecord));
     EXPECT_TRUE(found(added, empty, kLfRecord));
-    EXPECT_TRUE(found(added, empty, kRecord));
 }
 
 // The writer with skipExisting.
@@ -217,15 +270,12 @@ protected:
     std::string m_warning;
 };
 
-TEST_F(SkipExisting, sameMessageAgain_isAlreadyThere_evenFromAnotherFile)
+TEST_F(SkipExisting, recordsOfEarlierRuns_areFound_inTheirOwnLineBreaks)
 {
     const std::string a = source("a.eml", kMessage);
-    const std::string copy = source("copy of a.eml", kMessage);
     const std::string b = source("b.eml", std::string(kMessage) + "more\r\n");
     MboxWriter writer;
     EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::Appended);
-    EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
-    EXPECT_EQ(writer.Append(mbox, copy, options()), AppendOutcome::AlreadyThere);
     EXPECT_EQ(writer.Append(mbox, b, options()), AppendOutcome::Appended);
     writer.Close();
     EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + recordOf(std::string(kMessage) + "more\r\n"));
@@ -236,11 +286,91 @@ TEST_F(SkipExisting, sameMessageAgain_isAlreadyThere_evenFromAnotherFile)
     EXPECT_EQ(later.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
     // The same message with LF line breaks is another record.
     EXPECT_EQ(later.Append(mbox, a, options(LineBreaks::Lf)), AppendOutcome::Appended);
-    EXPECT_EQ(later.Append(mbox, a, options(LineBreaks::Lf)), AppendOutcome::AlreadyThere);
     later.Close();
+    MboxWriter third;
+    EXPECT_EQ(third.Append(mbox, a, options(LineBreaks::Lf)), AppendOutcome::AlreadyThere);
+    EXPECT_EQ(third.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
+    third.Close();
     EXPECT_EQ(m_warning, "");
     EXPECT_FALSE(test::fileExists(dir / "out/.Inbox.mbox-journal"));
 }
+
+// Files of the same bytes in one folder are that many messages: a run leaves out
+// the k-th of them only when the mbox holds k records of them, not claimed by
+// another of them (each record found, and each written, stands for one). So after a
+// run the mbox holds as many of the records as it held before or as there are
+// files, whichever is more, and the same run again adds nothing. Records of a
+// message without an empty line, as earlier versions wrote them (one line break
+// fewer before the closing empty line), count as its records.
+struct CopiesCase {
+    const char *name;
+    std::string message; // the bytes of every copy
+    int copies;          // files of those bytes in the folder
+    int there;           // records of them in the mbox before the run
+    bool earlierForm;    // those records as earlier versions wrote them
+};
+
+class SameBytes : public SkipExisting, public testing::WithParamInterface<CopiesCase> {};
+
+TEST_P(SameBytes, eachFileIsAMessage_leftOutOnlyForARecordOfItsOwn)
+{
+    const CopiesCase &c = GetParam();
+    std::vector<std::string> copies;
+    for (int i = 0; i < c.copies; ++i) {
+        copies.push_back(source("copy " + std::to_string(i) + ".eml", c.message));
+        test::setModificationTime(copies.back(), 1231146187); // the date of a message without one
+    }
+    const std::string alone = dir / "alone.mbox";
+    AppendMessageToMbox(alone, copies[0]);
+    const std::string record = test::readFile(alone);
+    const std::string lineBreak = "\r\n";
+    ASSERT_EQ(record.substr(record.size() - 2), lineBreak);
+    const std::string thereRecord = c.earlierForm ? record.substr(0, record.size() - lineBreak.size()) : record;
+    // Another message's record among them changes nothing.
+    const std::string other = recordOf(std::string(kMessage) + "other\r\n");
+    std::string before;
+    for (int i = 0; i < c.there; ++i)
+        before += thereRecord + (i == 0 ? other : "");
+    test::writeFile(mbox, before);
+
+    MboxWriter writer;
+    std::string expected = before;
+    for (int i = 0; i < c.copies; ++i) {
+        const bool there = i < c.there;
+        EXPECT_EQ(writer.Append(mbox, copies[i], options()),
+                  there ? AppendOutcome::AlreadyThere : AppendOutcome::Appended)
+            << "copy " << i;
+        if (!there)
+            expected += record;
+    }
+    writer.Close();
+    EXPECT_EQ(test::readFile(mbox), expected);
+
+    MboxWriter again;
+    for (int i = 0; i < c.copies; ++i)
+        EXPECT_EQ(again.Append(mbox, copies[i], options()), AppendOutcome::AlreadyThere) << "again, copy " << i;
+    again.Close();
+    EXPECT_EQ(test::readFile(mbox), expected);
+    EXPECT_EQ(m_warning, "");
+}
+
+constexpr const char *kHeadersOnly =
+    "From: Ann <ann@example.com>\r\n"
+    "Date: Mon, 5 Jan 2009 09:03:07 +0000\r\n"
+    "Subject: headers only";
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameBytes,
+                         testing::Values(CopiesCase{"twoCopiesIntoANewMbox", kMessage, 2, 0, false},
+                                         CopiesCase{"twoCopiesOneThere", kMessage, 2, 1, false},
+                                         CopiesCase{"twoCopiesBothThere", kMessage, 2, 2, false},
+                                         CopiesCase{"oneCopyTwoThere", kMessage, 1, 2, false},
+                                         CopiesCase{"threeCopiesTwoThere", kMessage, 3, 2, false},
+                                         CopiesCase{"headersOnlyTwoCopies", kHeadersOnly, 2, 0, false},
+                                         CopiesCase{"headersOnlyEarlierFormThere", kHeadersOnly, 1, 1, true},
+                                         CopiesCase{"headersOnlyTwoCopiesOneEarlierFormThere", kHeadersOnly, 2, 1,
+                                                    true},
+                                         CopiesCase{"emptyMessagesTwoEarlierFormThere", "", 3, 2, true}),
+                         [](const testing::TestParamInfo<CopiesCase> &info) { return std::string(info.param.name); });
 
 // A run whose journal could not be removed at its end, run again: every message is
 // there already, so nothing is written; the journal, which the new writer read and
@@ -303,7 +433,6 @@ TEST_F(SkipExisting, tornRecordIsCutOffFirst_thenTheMessageIsAddedOnce)
     MboxWriter writer;
     EXPECT_EQ(writer.Append(mbox, a, options()), AppendOutcome::AlreadyThere);
     EXPECT_EQ(writer.Append(mbox, b, options()), AppendOutcome::Appended);
-    EXPECT_EQ(writer.Append(mbox, b, options()), AppendOutcome::AlreadyThere);
     writer.Close();
     EXPECT_EQ(test::readFile(mbox), std::string(kRecord) + recordB);
 }
@@ -334,12 +463,14 @@ TEST_F(AppendMessage, lfLineBreaks_recordAndTornTail)
         EXPECT_EQ(test::readFile(mbox), lfRecord + lfRecord) << "cut at " << cut;
         EXPECT_NE(notice.find(std::to_string(cut) + " bytes left by an interrupted run"), std::string::npos) << notice;
     }
-    // An empty message: the separator line and the closing empty line.
+    // An empty message: the separator line, the empty line that ends its (empty)
+    // header block, and the closing empty line.
     const std::string emptyMbox = dir / "out/Empty.mbox";
     AppendMessageToMbox(emptyMbox, source("empty.eml", ""), lf);
     const std::string empty = test::readFile(emptyMbox);
     EXPECT_EQ(empty.rfind("From MAILER-DAEMON ", 0), 0u) << empty;
-    EXPECT_EQ(empty.find('\n'), empty.size() - 2) << empty;
+    EXPECT_EQ(empty.find('\n'), empty.size() - 3) << empty;
+    EXPECT_EQ(empty.substr(empty.size() - 3), "\n\n\n") << empty;
     EXPECT_EQ(empty.find('\r'), std::string::npos) << empty;
 
     // LF records after CR LF ones, and the other way round.

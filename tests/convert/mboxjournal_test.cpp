@@ -118,6 +118,12 @@ constexpr const char *kTrickyCrLf =
     "\r\n"
     "F\r\n"
     "\r\n";
+// Headers only: its record ends with one line break more, and cut just before that
+// one it ends as a whole record of an earlier version would.
+constexpr const char *kHeadersOnly =
+    "From: Dee <dee@example.com>\r\n"
+    "Date: Thu, 8 Jan 2009 12:00:00 +0000\r\n"
+    "Subject: no body";
 constexpr const char *kOther =
     "From: Cy <cy@example.com>\r\n"
     "Date: Wed, 7 Jan 2009 11:00:00 +0000\r\n"
@@ -171,7 +177,7 @@ TEST_F(Journal, recordTornAtAnyByte_isCutBackToItsStart)
     const std::string next = source("c.eml", kOther);
     const std::string whole = recordOf(first);
     const std::string added = recordOf(next);
-    for (const char *tricky : {kTrickyLf, kTrickyCrLf}) {
+    for (const char *tricky : {kTrickyLf, kTrickyCrLf, kHeadersOnly}) {
         const std::string torn = source("b.eml", tricky);
         const std::string record = recordOf(torn);
         for (std::size_t written = 1; written < record.size(); ++written) {

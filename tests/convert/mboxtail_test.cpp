@@ -99,24 +99,32 @@ const std::string kBigTorn = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TornTail,
-    testing::Values(TailCase{"empty", "", ""}, TailCase{"wholeRecords", whole(2), whole(2)},
-                    TailCase{"tornInTheText", whole(2) + std::string(kRecord.substr(0, 80)), whole(2)},
-                    TailCase{"tornInTheSeparator", whole(1) + "From ann@exa", whole(1)},
-                    TailCase{"tornInFromItself", whole(1) + "Fro", whole(1)},
-                    TailCase{"onlyTheClosingLineMissing", whole(1) + std::string(kRecord.substr(0, kRecord.size() - 2)),
-                             whole(1)},
-                    TailCase{"onlyATornRecord", std::string(kRecord.substr(0, 100)), ""},
-                    TailCase{"tornAfterEmptyLinesAndQuotedFromLines",
-                             whole(1) + kTrickyRecord.substr(0, kTrickyRecord.size() - 2), whole(1)},
-                    TailCase{"tornLongRecord", whole(1) + kBigTorn, whole(1)},
-                    TailCase{"emptySenderSeparator", whole(1) + "From  Sat Dec 30 00:00:00 1899\r\nX: 1\r\n", whole(1)},
-                    // Files written by other programs.
-                    TailCase{"lfMboxEndingWithEmptyLine", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n",
-                             "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n"},
-                    TailCase{"lfMboxTorn", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbo", "", true},
-                    TailCase{"notAnMbox", "hello\r\n", "", true},
-                    TailCase{"notAnMboxEndingWithEmptyLine", "hello\n\n", "", true},
-                    TailCase{"fromLineOfAnotherShape", whole(1) + "From the desk of Ann\r\nX: 1\r\n", "", true}),
+    testing::Values(
+        TailCase{"empty", "", ""}, TailCase{"wholeRecords", whole(2), whole(2)},
+        TailCase{"tornInTheText", whole(2) + std::string(kRecord.substr(0, 80)), whole(2)},
+        TailCase{"tornInTheSeparator", whole(1) + "From ann@exa", whole(1)},
+        TailCase{"tornInFromItself", whole(1) + "Fro", whole(1)},
+        TailCase{"onlyTheClosingLineMissing", whole(1) + std::string(kRecord.substr(0, kRecord.size() - 2)), whole(1)},
+        TailCase{"onlyATornRecord", std::string(kRecord.substr(0, 100)), ""},
+        TailCase{"tornAfterEmptyLinesAndQuotedFromLines", whole(1) + kTrickyRecord.substr(0, kTrickyRecord.size() - 2),
+                 whole(1)},
+        TailCase{"tornLongRecord", whole(1) + kBigTorn, whole(1)},
+        TailCase{"emptySenderSeparator", whole(1) + "From  Sat Dec 30 00:00:00 1899\r\nX: 1\r\n", whole(1)},
+        // A message without an empty line: one line break more before the
+        // closing empty line; earlier versions wrote none, and their
+        // records are whole too.
+        TailCase{"recordOfHeadersOnly", whole(1) + "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n\r\n\r\n",
+                 whole(1) + "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n\r\n\r\n"},
+        TailCase{"recordOfHeadersOnlyAsEarlierVersionsWroteIt",
+                 whole(1) + "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n\r\n",
+                 whole(1) + "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n\r\n"},
+        TailCase{"tornRecordOfHeadersOnly", whole(1) + "From a@b Mon Jan 05 09:03:07 2009\r\nX: 1\r\n", whole(1)},
+        // Files written by other programs.
+        TailCase{"lfMboxEndingWithEmptyLine", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n",
+                 "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n"},
+        TailCase{"lfMboxTorn", "From a@b Mon Jan  5 09:03:07 2009\nX: 1\n\nbo", "", true},
+        TailCase{"notAnMbox", "hello\r\n", "", true}, TailCase{"notAnMboxEndingWithEmptyLine", "hello\n\n", "", true},
+        TailCase{"fromLineOfAnotherShape", whole(1) + "From the desk of Ann\r\nX: 1\r\n", "", true}),
     [](const testing::TestParamInfo<TailCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -58,8 +58,8 @@ inline std::string lotsOfLoneCrs(std::size_t size)
 inline std::string recordOf(const std::string &bytes)
 {
     std::string record = "From ann@example.com Mon Jan 05 09:03:07 2009\r\n";
-    AppendRecordText(record, bytes);
-    return record + "\r\n";
+    const bool emptyLine = AppendRecordText(record, bytes);
+    return record + std::string(RecordEnding(emptyLine, LineBreaks::CrLf));
 }
 
 // Splits an mbox of records that all equal one of the given ones; -1 on anything else.

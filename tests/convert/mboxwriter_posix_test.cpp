@@ -14,7 +14,9 @@
 #include "convert/recordtext.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -358,6 +360,72 @@ TEST(ConvertMessage, folderThatCannotBeMade_givesTheRealReason)
         [&] { return reasonFor(dir / "Locked/") == "Permission denied" ? 0 : 1; });
     EXPECT_EQ(result, 0);
 }
+
+// The destination removed during a run, between two messages of one folder (whose
+// mbox the writer keeps open): the next message makes the folder again and goes in,
+// as do the ones after it; the window (default options) and quorvex-cli (the lock
+// kept, --skip-existing) run the same converter. Should the folder not be made
+// again, that message fails with the reason, and the next one makes it.
+struct RemovedCase {
+    const char *name;
+    bool mirrorOnly; // the source folder's mirror, not the whole destination
+    ConverterOptions options;
+};
+
+class RemovedDuringARun : public testing::TestWithParam<RemovedCase> {};
+
+TEST_P(RemovedDuringARun, folderIsMadeAgainForTheNextMessage)
+{
+    const RemovedCase &c = GetParam();
+    test::TempDir dir;
+    std::vector<std::string> sources;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        sources.push_back(dir / ("Mail/Inbox/" + std::string(name) + ".eml"));
+        test::writeFile(sources.back(), std::string(kMessage) + name + "\r\n");
+    }
+    const std::string destination = dir / "Out/";
+    Converter converter(c.options);
+    const MessageConversion first = converter.Convert(sources[0], destination);
+    ASSERT_EQ(first.outcome, AppendOutcome::Appended);
+    const std::string removed = c.mirrorOnly ? first.outputFolder : destination;
+
+    std::filesystem::remove_all(removed);
+    EXPECT_EQ(converter.Convert(sources[1], destination).outcome, AppendOutcome::Appended);
+    EXPECT_EQ(test::readFile(first.mboxPath), recordOf(std::string(kMessage) + "b\r\n"));
+
+    // Gone again, and a file where the folder should go: the message fails naming
+    // the folder and why; once the file is gone, the next one makes the folder.
+    std::filesystem::remove_all(removed);
+    test::writeFile(removed.substr(0, removed.size() - 1), "a file where a folder should go");
+    try {
+        converter.Convert(sources[2], destination);
+        ADD_FAILURE() << "converted with a file where its folder should be";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.path(), first.mboxPath);
+        EXPECT_EQ(error.messagePath(), sources[2]);
+        EXPECT_NE(error.reason().find("cannot be made: "), std::string::npos) << error.what();
+    }
+    std::filesystem::remove(removed.substr(0, removed.size() - 1));
+    EXPECT_EQ(converter.Convert(sources[3], destination).outcome, AppendOutcome::Appended);
+    converter.Finish();
+    EXPECT_EQ(test::readFile(first.mboxPath), recordOf(std::string(kMessage) + "d\r\n"));
+    EXPECT_FALSE(test::fileExists(JournalPathFor(first.mboxPath)));
+}
+
+ConverterOptions commandLineOptions()
+{
+    ConverterOptions options;
+    options.skipExisting = true;
+    options.keepLock = std::chrono::milliseconds(60000);
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemovedDuringARun,
+                         testing::Values(RemovedCase{"destination", false, {}},
+                                         RemovedCase{"destinationWithTheCommandLinesOptions", false,
+                                                     commandLineOptions()},
+                                         RemovedCase{"mirrorOfTheSourceFolder", true, {}}),
+                         [](const testing::TestParamInfo<RemovedCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorvex

@@ -45,14 +45,53 @@ TEST_F(AppendMessage, envelopeLineAndByteOrderMarkAreLeftOut)
     EXPECT_EQ(test::readFile(mbox), kRecord);
 }
 
-TEST_F(AppendMessage, emptyFileGivesSeparatorAndOneEmptyLine)
+// A message without an empty line (empty, or headers only, with or without a final
+// line break) gets one line break more before the closing empty line: a reader takes
+// the first empty line after the separator for the end of the header block, and
+// only then an empty line for the one before the next separator. One with an empty
+// line anywhere (its header block ended there) gets only the closing one.
+struct EndingCase {
+    const char *name;
+    std::string message;
+    std::string record; // after "From " and the sender
+};
+
+class RecordEnd : public AppendMessage, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(RecordEnd, emptyLineAfterTheHeaderBlock_thenTheClosingOne)
 {
-    AppendMessageToMbox(mbox, source("empty.eml", ""));
-    const std::string record = test::readFile(mbox);
-    EXPECT_EQ(record.rfind("From MAILER-DAEMON ", 0), 0u) << record;
-    EXPECT_EQ(record.substr(record.size() - 4), "\r\n\r\n");
-    EXPECT_EQ(record.find("\r\n"), record.size() - 4);
+    const std::string path = source("a.eml", GetParam().message);
+    test::setModificationTime(path, 1231146187); // the date of a message without one
+    AppendMessageToMbox(mbox, path);
+    AppendMessageToMbox(mbox, path);
+    const std::string record = "From " + GetParam().record;
+    EXPECT_EQ(test::readFile(mbox), record + record);
 }
+
+#define ANN "ann@example.com Mon Jan 05 09:03:07 2009\r\nFrom: ann@example.com"
+#define NOBODY "MAILER-DAEMON Mon Jan 05 09:03:07 2009\r\n"
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordEnd,
+    testing::Values(
+        EndingCase{"empty", "", NOBODY "\r\n\r\n"},
+        EndingCase{"envelopeLineOnly", "From a@b Mon Jan  5 09:03:07 2009\r\n", NOBODY "\r\n\r\n"},
+        EndingCase{"headersOnly", "From: ann@example.com\r\nX: 1\r\n", ANN "\r\nX: 1\r\n\r\n\r\n"},
+        EndingCase{"headersOnlyNoFinalBreak", "From: ann@example.com\r\nX: 1", ANN "\r\nX: 1\r\n\r\n\r\n"},
+        EndingCase{"headersOnlyLoneCrs", "From: ann@example.com\rX: 1\r", ANN "\r\nX: 1\r\n\r\n\r\n"},
+        // A lone LF stays with CR LF line breaks; readers end a line there all the same.
+        EndingCase{"lfOnly", "From: ann@example.com\n\nbody\n", ANN "\n\nbody\n\r\n\r\n"},
+        EndingCase{"lfOnlyHeadersOnly", "From: ann@example.com\nX: 1\n", ANN "\nX: 1\n\r\n\r\n\r\n"},
+        EndingCase{"headerBlockEndsTheFile", "From: ann@example.com\r\n\r\n", ANN "\r\n\r\n\r\n"},
+        EndingCase{"onlyAnEmptyLine", "\r\n", NOBODY "\r\n\r\n"},
+        EndingCase{"emptyLineInTheBody", "From: ann@example.com\r\n\r\na\r\n\r\nb", ANN "\r\n\r\na\r\n\r\nb\r\n\r\n"},
+        EndingCase{"emptyLineOfLoneCrs", "From: ann@example.com\r\rbody", ANN "\r\n\r\nbody\r\n\r\n"}),
+    [](const testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
+// clang-format on
+
+#undef ANN
+#undef NOBODY
 
 TEST_F(AppendMessage, largeMessageIsCopiedWhole)
 {

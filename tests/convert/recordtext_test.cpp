@@ -89,6 +89,62 @@ INSTANTIATE_TEST_SUITE_P(FromQuoting, RecordTextLf,
                                          TextCase{"lastLineWithoutBreak", "x\r\nFrom ", "x\n>From \n"}),
                          [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
+// The end of a record (RecordEnding): the closing empty line, and before it one line
+// break more when the text holds no empty line (no line break at its start or right
+// after another), so that its header block ends before the closing empty line. The
+// string, the pieces and the sink tell alike whether there is one.
+struct EndingCase {
+    const char *name;
+    LineBreaks lineBreaks;
+    std::string input;
+    std::string record; // the text and its ending
+};
+
+class RecordTextEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(RecordTextEnding, holdsAnEmptyLineBeforeTheClosingOne)
+{
+    const EndingCase &c = GetParam();
+    std::string text;
+    const bool emptyLine = AppendRecordText(text, c.input, c.lineBreaks);
+    EXPECT_EQ(text + std::string(RecordEnding(emptyLine, c.lineBreaks)), c.record);
+
+    std::vector<std::string_view> pieces;
+    EXPECT_EQ(AppendRecordTextPieces(pieces, c.input, c.lineBreaks), emptyLine);
+    struct Discard final : RecordTextSink {
+        void append(const char *, std::size_t) override {}
+    } sink;
+    EXPECT_EQ(WriteRecordText(sink, c.input, c.lineBreaks), emptyLine);
+}
+
+constexpr LineBreaks kCrLf = LineBreaks::CrLf;
+constexpr LineBreaks kLf = LineBreaks::Lf;
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordTextEnding,
+                         testing::Values(EndingCase{"emptyText", kCrLf, "", "\r\n\r\n"},
+                                         EndingCase{"headersOnly", kCrLf, "X: 1\r\n", "X: 1\r\n\r\n\r\n"},
+                                         EndingCase{"headersOnlyNoFinalBreak", kCrLf, "X: 1", "X: 1\r\n\r\n\r\n"},
+                                         EndingCase{"quotedFromLineOnly", kCrLf, "From x", ">From x\r\n\r\n\r\n"},
+                                         EndingCase{"emptyFirstLine", kCrLf, "\r\nbody", "\r\nbody\r\n\r\n"},
+                                         EndingCase{"emptyLineLast", kCrLf, "X: 1\r\n\r\n", "X: 1\r\n\r\n\r\n"},
+                                         EndingCase{"loneCrs", kCrLf, "X\r\rb", "X\r\n\r\nb\r\n\r\n"},
+                                         EndingCase{"loneCrBeforeCrLf", kCrLf, "X\r\r\nb", "X\r\n\r\nb\r\n\r\n"},
+                                         // A lone LF stays with CR LF line breaks, and readers split lines there.
+                                         EndingCase{"lfLf", kCrLf, "X\n\nb\n", "X\n\nb\n\r\n\r\n"},
+                                         EndingCase{"lfThenCrLf", kCrLf, "X\n\r\nb", "X\n\r\nb\r\n\r\n"},
+                                         EndingCase{"crLfThenLf", kCrLf, "X\r\n\nb", "X\r\n\nb\r\n\r\n"},
+                                         EndingCase{"lfEmptyFirstLineWithCrLf", kCrLf, "\nX", "\nX\r\n\r\n"},
+                                         EndingCase{"lfsWithoutEmptyLine", kCrLf, "X: 1\nY: 2\n",
+                                                    "X: 1\nY: 2\n\r\n\r\n\r\n"},
+                                         EndingCase{"lfEmptyText", kLf, "", "\n\n"},
+                                         EndingCase{"lfHeadersOnly", kLf, "X: 1\r\nY: 2", "X: 1\nY: 2\n\n\n"},
+                                         EndingCase{"lfEmptyLineOfCrLfs", kLf, "X: 1\r\n\r\nb", "X: 1\n\nb\n\n"},
+                                         EndingCase{"lfEmptyLineOfLfs", kLf, "X\n\nb\n", "X\n\nb\n\n"},
+                                         EndingCase{"lfEmptyLineOfLfThenCrLf", kLf, "X\n\r\nb", "X\n\nb\n\n"},
+                                         EndingCase{"lfEmptyLineOfCrLfThenCr", kLf, "X\r\n\rb", "X\n\nb\n\n"},
+                                         EndingCase{"lfEmptyFirstLine", kLf, "\nX", "\nX\n\n"}),
+                         [](const testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
+
 struct StartCase {
     const char *name;
     std::string file;

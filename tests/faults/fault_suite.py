@@ -20,10 +20,11 @@ command again without the fault.
 
 SHIM is the LD_PRELOAD library of faultshim.c. The run is
 `quorvex-cli --keep-going [--sync] -o out src` in a work folder, over a tree of
-seven messages in three folders: CR LF and LF-only ones, bodies with empty lines
+eight messages in three folders: CR LF and LF-only ones, bodies with empty lines
 followed by "From " text (one line shaped exactly like a separator), one message
-ending with an empty line, one without a final line break, one whose record takes
-more than one write. The record of each message is learned first by converting it
+ending with an empty line, one without a final line break, one of headers only
+(whose record ends with one line break more, so that cut just before that one it
+ends as a whole record would), one whose record takes more than one write. The record of each message is learned first by converting it
 alone; a clean run must give, in each mbox, the records of its folder's messages in
 order. --jobs runs that many cases at a time, each in a work folder of its own.
 
@@ -74,6 +75,7 @@ MESSAGES = [
                    b"no final line break"),
     ("Sent/e.eml", b"From: fay@example.com\nDate: Sat, 10 Jan 2009 14:00:00 +0000\nSubject: e\n\n"
                    b"From the start\n"),
+    ("Sent/f.eml", b"From: gil@example.com\r\nDate: Sat, 10 Jan 2009 15:00:00 +0000\r\nSubject: headers only"),
     # Over 64 KiB of lines to quote: its record goes out in more than one write, so a
     # failure can come after a part of it is in the mbox.
     ("Sent/long.eml", b"From: gus@example.com\nDate: Sun, 11 Jan 2009 15:00:00 +0000\nSubject: long\n\n"

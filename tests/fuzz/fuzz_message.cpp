@@ -90,7 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::string_view text = file.substr(quorvex::MessageTextStart(file));
     std::string record;
-    quorvex::AppendRecordText(record, text);
+    const bool emptyLine = quorvex::AppendRecordText(record, text);
+    // Whether the text holds an empty line is the same in both conventions: with LF
+    // line breaks every line break is LF, so there it is an LF at the start or right
+    // after another.
+    std::string lfRecord;
+    const bool lfEmptyLine = quorvex::AppendRecordText(lfRecord, text, quorvex::LineBreaks::Lf);
+    check(lfEmptyLine == emptyLine);
+    check(emptyLine == (lfRecord.compare(0, 1, "\n") == 0 || lfRecord.find("\n\n") != std::string::npos));
 
     // No line of the record may start "From ", and nothing but quoting and line
     // breaks may change.
