@@ -37,7 +37,8 @@ TEST_F(UnopenableFolder, unopenableSubfolder_isReportedByItsName_andAddsNothing)
     dialogs.folderAnswers = {root};
     window.press(ControlId::CmdAddFolder);
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Cannot list the folder '" + root + "\\sub\\': Permission denied"});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Cannot list the folder '" + root + "\\sub\\': Permission denied"});
     EXPECT_TRUE(view.enabled(ControlId::cmdAdd));
 }
 
