@@ -1,6 +1,6 @@
 // What only Windows has: devices, names that Win32 path parsing would change, the
-// \\?\ form given by the caller, drive roots, and Ctrl+C reaching the stop request
-// through the console.
+// \\?\ form given by the caller, and drive roots. (Ctrl+C through the console is in
+// consolestop_win32_test.cpp.)
 #include "platform/filesystem.h"
 #include "platform/folders.h"
 #include "testsupport/tempdir.h"
@@ -9,23 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
 
 namespace quorvex::platform {
 namespace {
-
-bool waitForStopRequest()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!StopRequested() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return StopRequested();
-}
 
 template <typename Body>
 SystemError::Kind kindOfFailure(Body body)
@@ -231,21 +221,6 @@ TEST(ReadFileContents, fileTooLargeForMemory_isTooLargeWithItsSize)
         EXPECT_EQ(error.kind(), SystemError::Kind::TooLarge);
         EXPECT_STREQ(error.what(), "Too large for memory (3221225472 bytes)");
     }
-}
-
-TEST(StopRequests, ctrlCIsRecordedAndDoesNotEndTheProcess)
-{
-    InstallStopRequestHandlers();
-    InstallStopRequestHandlers(); // safe twice
-    ASSERT_FALSE(StopRequested());
-    // A console of the test's own: one run from a pipe has none, and in a shared one
-    // Ctrl+C would reach every program attached to it.
-    ::FreeConsole();
-    ASSERT_TRUE(::AllocConsole()) << "error " << ::GetLastError();
-    ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << ::GetLastError();
-    EXPECT_TRUE(waitForStopRequest());
-    EXPECT_EQ(StopRequestSignal(), 2); // counted as SIGINT: exit status 130
-    // Still running here: the handler only records the request.
 }
 
 } // namespace
