@@ -48,6 +48,15 @@ std::string Counted(std::size_t count, const char *singular, const char *plural)
     return Grouped(count) + " " + (count == 1 ? singular : plural);
 }
 
+void ListFailures(const std::vector<std::string> &failures)
+{
+    if (failures.empty())
+        return;
+    Print(StandardStream::Error, "quorvex-cli: %s:\n", Counted(failures.size(), "failure", "failures").c_str());
+    for (const std::string &failure : failures)
+        Print(StandardStream::Error, "  %s\n", failure.c_str());
+}
+
 ProgressLine::ProgressLine()
     : m_enabled(platform::IsTerminal(StandardStream::Error))
 {

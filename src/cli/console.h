@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // What quorvex-cli writes to its standard streams: through the platform layer, so
 // that a Windows console shows every character of a path.
@@ -21,6 +22,10 @@ std::string Grouped(std::size_t count);
 
 // "1 message", "3,000 messages".
 std::string Counted(std::size_t count, const char *singular, const char *plural);
+
+// "quorvex-cli: 3 failures:" and the failures, one an indented line, on the standard
+// error; nothing for none.
+void ListFailures(const std::vector<std::string> &failures);
 
 // The line on a terminal that says which message is being converted, rewritten in
 // place at most ten times a second: "Message 732 (of 3,000)" once the total is

@@ -2,8 +2,10 @@
 // same per-message steps as the window.
 
 #include "cli/console.h"
+#include "cli/dryrun.h"
 #include "cli/options.h"
 #include "cli/run.h"
+#include "cli/verify.h"
 #include "platform/commandline.h"
 #include "platform/filesystem.h"
 
@@ -24,5 +26,9 @@ int quorvex::platform::ProgramMain(std::vector<std::string> arguments)
     case ParsedCommandLine::Action::Run: break;
     }
     InstallStopRequestHandlers();
+    if (commandLine.options.verify)
+        return Verify(commandLine.options);
+    if (commandLine.options.dryRun)
+        return DryRun(commandLine.options);
     return Run(commandLine.options);
 }

@@ -18,6 +18,19 @@ struct Source {
     bool folder = false;
 };
 
+// An absolute path as the file system resolves it, so that "a/link/../b.eml" names
+// the file the system opens and mirrored folders come out the same however the user
+// spelled the path (a relative one is taken from the current folder). The last level
+// is kept as given: a message file that is a link stays in its own folder's mbox, as
+// it does when its folder is walked. Throws platform::SystemError.
+std::string ResolvedPath(const std::string &path);
+
+// Looks at every SOURCE before anything is converted (or checked), so that a
+// mistyped one is reported first. failures gets one line for each SOURCE that does
+// not exist or cannot be looked at, naming it as resolved (as the given one when even
+// that failed), as every other failure names its file.
+std::vector<Source> LookAtSources(const std::vector<std::string> &given, std::vector<std::string> &failures);
+
 // The messages of a run, in order, found as they are asked for: a file SOURCE is one
 // message; a folder SOURCE is walked (EmlWalk) only when its turn comes, so that
 // nothing holds the list of every message. Knows how many messages it has found so

@@ -3,6 +3,7 @@
 #include "convert/pathhelpers.h"
 
 #include <optional>
+#include <utility>
 #include <string_view>
 
 namespace quorvex::cli {
@@ -181,6 +182,10 @@ private:
             flag(m_result.options.sync);
         } else if (name == "skip-existing") {
             flag(m_result.options.skipExisting);
+        } else if (name == "verify") {
+            flag(m_result.options.verify);
+        } else if (name == "dry-run") {
+            flag(m_result.options.dryRun);
         } else if (name == kLongOutput) {
             if (const std::optional<std::string> value = valueOf(option, attached, "a folder"))
                 m_result.options.destination = *value;
@@ -209,6 +214,8 @@ private:
             }
             if (letter == 'k') {
                 m_result.options.keepGoing = true;
+            } else if (letter == 'n') {
+                m_result.options.dryRun = true;
             } else if (letter == 'o') {
                 const std::string_view rest = letters.substr(i + 1);
                 if (const std::optional<std::string> value = valueOf(
@@ -234,6 +241,13 @@ private:
         for (const std::string &source : m_result.options.sources) {
             if (source.empty())
                 fail("an empty SOURCE names no file or folder");
+        }
+        // --verify writes nothing and leaves nothing out: these say how to write.
+        const Options &options = m_result.options;
+        for (const auto &[given, name] : {std::pair{options.skipExisting, "--skip-existing"},
+                                          std::pair{options.sync, "--sync"}, std::pair{options.dryRun, "--dry-run"}}) {
+            if (options.verify && given)
+                fail(std::string("option '--verify' cannot be used with '") + name + "'");
         }
     }
 

@@ -18,6 +18,8 @@ struct Options {
     bool keepGoing = false;
     bool sync = false;
     bool skipExisting = false;
+    bool verify = false; // check that every message is in its mbox; write nothing
+    bool dryRun = false; // say what a conversion would add; write nothing
     LineBreaks lineBreaks = LineBreaks::CrLf;
 };
 

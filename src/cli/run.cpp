@@ -1,6 +1,7 @@
 #include "cli/run.h"
 
 #include "cli/console.h"
+#include "cli/distinctpaths.h"
 #include "cli/messagesources.h"
 #include "convert/conversion.h"
 #include "convert/fileerror.h"
@@ -18,139 +19,11 @@ namespace quorvex::cli {
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitSignalBase = 128; // shells report a command a signal ended as 128 + its number
-constexpr int kSigInt = 2;
-
-// Where the last level of path starts: after the last separator, and on Windows
-// after a '/' too (the system takes it for one) or after a drive letter ("C:a.eml" is
-// a.eml in the current folder of drive C). npos when path is a bare name.
-std::size_t lastLevelStart(const std::string &path)
-{
-    if constexpr (kNativePathStyle == PathStyle::Windows) {
-        const std::size_t last = path.find_last_of("\\/");
-        if (last != std::string::npos)
-            return last + 1;
-        return path.size() >= 2 && path[1] == ':' ? 2 : std::string::npos;
-    }
-    const std::size_t last = path.rfind('/');
-    return last == std::string::npos ? last : last + 1;
-}
-
-// An absolute path as the file system resolves it, so that "a/link/../b.eml" names
-// the file the system opens and mirrored folders come out the same however the user
-// spelled the path (a relative one is taken from the current folder). The last level
-// is kept as given: a message file that is a link stays in its own folder's mbox, as
-// it does when its folder is walked.
-std::string resolved(const std::string &path)
-{
-    const std::size_t start = lastLevelStart(path);
-    const std::string name = start == std::string::npos ? path : path.substr(start);
-    // A name inside the root (\\server\share names no file in a folder) is resolved whole.
-    if (name.empty() || name == "." || name == ".." || (start != std::string::npos && start < RootLength(path)))
-        return platform::ResolvePath(path);
-    // The folder with its final separator, so that a root stays a root (/ or C:\).
-    const std::string folder = start == std::string::npos ? "." : path.substr(0, start);
-    return EnsureTrailingSeparator(platform::ResolvePath(folder)) + name;
-}
-
-// Looks at every SOURCE before anything is converted, so that a mistyped one is
-// reported before the run has written anything. failures gets one line for each
-// SOURCE that does not exist or cannot be looked at, naming it as resolved (as the
-// given one when even that failed), as every other failure names its file.
-std::vector<Source> lookAtSources(const std::vector<std::string> &given, std::vector<std::string> &failures)
-{
-    std::vector<Source> sources;
-    for (const std::string &source : given) {
-        std::string path;
-        platform::PathLook look;
-        try {
-            path = resolved(source);
-        } catch (const platform::SystemError &error) {
-            failures.push_back("Cannot find '" + source + "': " + error.what());
-            continue;
-        }
-        try {
-            look = platform::LookAtPath(path);
-        } catch (const platform::SystemError &error) {
-            failures.push_back("Cannot look at '" + path + "': " + error.what());
-            continue;
-        }
-        if (look.kind == platform::PathLook::Kind::Missing) {
-            failures.push_back("Cannot find '" + path + "': No such file or directory");
-            continue;
-        }
-        sources.push_back({source, std::move(path), look.kind == platform::PathLook::Kind::Folder});
-    }
-    return sources;
-}
-
-// How many distinct mbox files the run wrote to, in bounded memory: a 64-bit digest
-// of each path (two paths of the same digest would count once; a count, nothing more).
-class DistinctPaths final {
-public:
-    void insert(std::string_view path)
-    {
-        std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-        for (const char c : path) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-        hash |= 1; // 0 marks a free slot
-        if (hash == m_last)
-            return; // the common case: the same mbox as the message before
-        m_last = hash;
-        if ((m_count + 1) * 2 > m_slots.size())
-            grow();
-        if (place(m_slots, hash))
-            ++m_count;
-    }
-
-    std::size_t count() const noexcept { return m_count; }
-
-private:
-    static bool place(std::vector<std::uint64_t> &slots, std::uint64_t hash)
-    {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (slots[slot] == hash)
-                return false;
-            if (slots[slot] == 0) {
-                slots[slot] = hash;
-                return true;
-            }
-        }
-    }
-
-    void grow()
-    {
-        std::vector<std::uint64_t> larger(m_slots.empty() ? 64 : m_slots.size() * 2, 0);
-        for (const std::uint64_t hash : m_slots) {
-            if (hash != 0)
-                place(larger, hash);
-        }
-        m_slots.swap(larger);
-    }
-
-    std::vector<std::uint64_t> m_slots;
-    std::size_t m_count = 0;
-    std::uint64_t m_last = 0;
-};
-
 std::string describeFailure(const std::string &message, const std::exception &error)
 {
     if (dynamic_cast<const FileError *>(&error))
         return error.what();
     return "Cannot convert '" + message + "': " + error.what();
-}
-
-void listFailures(const std::vector<std::string> &failures)
-{
-    if (failures.empty())
-        return;
-    Print(StandardStream::Error, "quorvex-cli: %s:\n", Counted(failures.size(), "failure", "failures").c_str());
-    for (const std::string &failure : failures)
-        Print(StandardStream::Error, "  %s\n", failure.c_str());
 }
 
 // The counts of a run so far.
@@ -194,20 +67,22 @@ std::string stopReport(const Tally &tally, const MessageSources &messages, const
     return text;
 }
 
-int stoppedStatus()
+} // namespace
+
+int StoppedStatus()
 {
+    constexpr int kExitSignalBase = 128;
+    constexpr int kSigInt = 2;
     const int signalNumber = platform::StopRequestSignal();
     return kExitSignalBase + (signalNumber > 0 ? signalNumber : kSigInt);
 }
-
-} // namespace
 
 int Run(const Options &options)
 {
     const auto started = std::chrono::steady_clock::now();
     std::string destination;
     try {
-        destination = EnsureTrailingSeparator(resolved(options.destination));
+        destination = EnsureTrailingSeparator(ResolvedPath(options.destination));
     } catch (const platform::SystemError &error) {
         Print(StandardStream::Error, "quorvex-cli: cannot use the destination '%s': %s\n", options.destination.c_str(),
               error.what());
@@ -215,7 +90,7 @@ int Run(const Options &options)
     }
 
     std::vector<std::string> failures;
-    std::vector<Source> sources = lookAtSources(options.sources, failures);
+    std::vector<Source> sources = LookAtSources(options.sources, failures);
     if (!failures.empty() && !options.keepGoing) {
         for (const std::string &failure : failures)
             Print(StandardStream::Error, "quorvex-cli: %s\n", failure.c_str());
@@ -324,15 +199,15 @@ int Run(const Options &options)
         // Only whole records were written: the stop came between two of them.
         Print(StandardStream::Error, "quorvex-cli: %s\n",
               stopReport(tally, messages, notConverted ? &*notConverted : nullptr).c_str());
-        listFailures(failures);
-        return stoppedStatus();
+        ListFailures(failures);
+        return StoppedStatus();
     }
     if (tally.handled == 0) {
         // A SOURCE or a folder that failed is what kept messages out (or may have):
         // said on its own, not after a line that blames the SOURCEs for holding none.
         if (failures.empty())
             Print(StandardStream::Error, "quorvex-cli: no message was found to convert\n");
-        listFailures(failures);
+        ListFailures(failures);
         return kExitFailure;
     }
 
@@ -343,7 +218,7 @@ int Run(const Options &options)
     if (options.skipExisting)
         summary += " (" + Grouped(tally.alreadyThere) + " already in their mbox)";
     Print(StandardStream::Output, "%s in %.2f s\n", summary.c_str(), seconds);
-    listFailures(failures);
+    ListFailures(failures);
     return failures.empty() ? 0 : kExitFailure;
 }
 

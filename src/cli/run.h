@@ -4,6 +4,12 @@
 
 namespace quorvex::cli {
 
+inline constexpr int kExitFailure = 1;
+
+// The exit status of a run a stop request ended: 128 plus the signal's number, as
+// shells report a command a signal ended (SIGINT's 2 on Windows, for every stop).
+int StoppedStatus();
+
 // Converts the SOURCEs as options say, reporting on the standard streams; returns the
 // exit status (0, 1, or 128 plus the number of the signal that stopped the run).
 int Run(const Options &options);

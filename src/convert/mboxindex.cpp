@@ -216,7 +216,7 @@ private:
 // in blocks.
 class FileComparer final {
 public:
-    FileComparer(platform::AppendFile &file, std::uint64_t offset, std::uint64_t size)
+    FileComparer(platform::ReadableFile &file, std::uint64_t offset, std::uint64_t size)
         : m_file(file)
         , m_next(offset)
         , m_size(size)
@@ -255,7 +255,7 @@ public:
     std::uint64_t end() const noexcept { return m_next - (m_got - m_at); }
 
 private:
-    platform::AppendFile &m_file;
+    platform::ReadableFile &m_file;
     std::uint64_t m_next;
     std::uint64_t m_size;
     std::unique_ptr<char[]> m_buffer;
@@ -329,7 +329,7 @@ void MboxIndex::reset(const platform::FileIdentity &identity)
     m_slots.shrink_to_fit();
 }
 
-void MboxIndex::CatchUp(platform::AppendFile &file, std::uint64_t size)
+void MboxIndex::CatchUp(platform::ReadableFile &file, std::uint64_t size)
 {
     if (!m_known || m_identity != file.Identity() || size < m_end)
         reset(file.Identity());
@@ -363,7 +363,7 @@ void MboxIndex::CatchUp(platform::AppendFile &file, std::uint64_t size)
     m_end = size;
 }
 
-bool MboxIndex::Claim(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record)
+bool MboxIndex::Claim(platform::ReadableFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record)
 {
     if (m_foreign || m_entries.empty())
         return false;
@@ -427,6 +427,12 @@ void MboxIndex::makeSlots(std::size_t count)
         if (!m_entries[i].claimed())
             place(i);
     }
+}
+
+std::size_t MboxIndex::UnclaimedCount() const noexcept
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &entry) { return !entry.claimed(); }));
 }
 
 void MboxIndex::Compact()

@@ -62,7 +62,7 @@ public:
     // another run). The file must end with whole records (its torn end mended). A
     // part that is not a sequence of records of ours makes the index Foreign for good
     // (see foreignAt). Throws platform::SystemError when the file cannot be read.
-    void CatchUp(platform::AppendFile &file, std::uint64_t size);
+    void CatchUp(platform::ReadableFile &file, std::uint64_t size);
 
     // Whether the file holds something that is not a record of ours: then nothing can
     // be looked for in it. foreignAt says where that part starts.
@@ -75,13 +75,16 @@ public:
     // file or by the next record. When there is one, it is claimed: it stands for the
     // message looked for, and is not found again. Throws platform::SystemError when
     // the file cannot be read.
-    bool Claim(platform::AppendFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record);
+    bool Claim(platform::ReadableFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record);
 
     // Adds a record this run has just written from start to end (the file's end),
     // claimed by the message it was written for.
     void Add(std::uint64_t digest, std::uint64_t start, std::uint64_t end);
 
     std::size_t RecordCount() const noexcept { return m_entries.size(); }
+
+    // The records no message has claimed (neither found by Claim nor written by Add).
+    std::size_t UnclaimedCount() const noexcept;
 
     // Keeps only the records' digests and starts, in as little memory as they take;
     // the lookup table is made again when the index is next used.

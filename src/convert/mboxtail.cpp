@@ -54,7 +54,7 @@ struct RecordStart {
     bool afterLf = false;
 };
 
-std::optional<RecordStart> lastRecordStart(platform::AppendFile &file, std::uint64_t size)
+std::optional<RecordStart> lastRecordStart(platform::ReadableFile &file, std::uint64_t size)
 {
     constexpr std::size_t kBlock = 64 * 1024;
     constexpr std::size_t kBefore = 4; // CR LF CR LF
@@ -95,7 +95,7 @@ std::optional<RecordStart> lastRecordStart(platform::AppendFile &file, std::uint
     return std::nullopt;
 }
 
-bool endsWith(platform::AppendFile &file, std::uint64_t size, std::string_view ending)
+bool endsWith(platform::ReadableFile &file, std::uint64_t size, std::string_view ending)
 {
     if (size < ending.size())
         return false;
@@ -106,7 +106,7 @@ bool endsWith(platform::AppendFile &file, std::uint64_t size, std::string_view e
 
 } // namespace
 
-MboxTail ExamineMboxTail(platform::AppendFile &file, std::uint64_t size, LineBreaks lineBreaks)
+MboxTail ExamineMboxTail(platform::ReadableFile &file, std::uint64_t size, LineBreaks lineBreaks)
 {
     const bool lf = lineBreaks == LineBreaks::Lf;
     const std::string_view lineBreak = LineBreakText(lineBreaks);

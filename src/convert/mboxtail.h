@@ -32,7 +32,7 @@ struct MboxTail {
 // convention that ends with an empty line is Whole. Reads only the last record (a few
 // blocks in the common case). Throws platform::SystemError when the file cannot be
 // read.
-MboxTail ExamineMboxTail(platform::AppendFile &file, std::uint64_t size, LineBreaks lineBreaks = LineBreaks::CrLf);
+MboxTail ExamineMboxTail(platform::ReadableFile &file, std::uint64_t size, LineBreaks lineBreaks = LineBreaks::CrLf);
 
 // Whether line (its line break left off) has the shape of the separator line this
 // program writes: "From " sender " " "Www Mmm dd hh:mm:ss yyyy" (the sender may be

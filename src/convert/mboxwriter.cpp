@@ -4,6 +4,7 @@
 #include "convert/mboxindex.h"
 #include "convert/mboxjournal.h"
 #include "convert/mboxtail.h"
+#include "convert/recordmaker.h"
 #include "convert/pathhelpers.h"
 #include "convert/messageheaders.h"
 #include "convert/oledate.h"
@@ -129,76 +130,6 @@ public:
 private:
     std::uint64_t m_total = 0;
 };
-
-struct DigestSink final : RecordTextSink {
-    void append(const char *data, std::size_t size) override { digest.add(data, size); }
-    RecordDigest digest;
-};
-
-class ForwardingSink final : public RecordTextSink {
-public:
-    explicit ForwardingSink(const std::function<void(const char *, std::size_t)> &to) noexcept
-        : m_to(to)
-    {
-    }
-    void append(const char *data, std::size_t size) override { m_to(data, size); }
-
-private:
-    const std::function<void(const char *, std::size_t)> &m_to;
-};
-
-// A record of a message: its separator line and text, then its ending (RecordEnding).
-struct RecordMaker {
-    std::string_view separator; // with its line break
-    std::string_view text;      // the message, from MessageTextStart on
-    LineBreaks lineBreaks;
-
-    // The record without its ending; returns whether the text holds an empty line.
-    bool writeText(RecordTextSink &sink) const
-    {
-        sink.append(separator.data(), separator.size());
-        return WriteRecordText(sink, text, lineBreaks);
-    }
-
-    void write(RecordTextSink &sink) const
-    {
-        const std::string_view ending = RecordEnding(writeText(sink), lineBreaks);
-        sink.append(ending.data(), ending.size());
-    }
-};
-
-// With skipExisting: claims a record of the message that is in the file already and
-// that no message of this run has claimed (MboxIndex::Claim). That is the record as
-// it is written now, or, for a text without an empty line, as earlier versions wrote
-// it: without the line break more before the closing empty line, so that a rerun over
-// their mbox files adds none of those messages again. digest receives the digest of
-// the record as it is written now.
-bool claimRecord(MboxIndex &index, platform::AppendFile &file, std::uint64_t size, const RecordMaker &record,
-                 std::uint64_t &digest)
-{
-    DigestSink digester;
-    const bool emptyLine = record.writeText(digester);
-    RecordDigest earlier = digester.digest;
-    const std::string_view ending = RecordEnding(emptyLine, record.lineBreaks);
-    digester.digest.add(ending.data(), ending.size());
-    digest = digester.digest.finish();
-    const RecordBytes bytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
-        ForwardingSink forward(compare);
-        record.write(forward);
-    };
-    if (index.Claim(file, size, digest, bytes))
-        return true;
-    if (emptyLine)
-        return false;
-    const std::string_view lineBreak = LineBreakText(record.lineBreaks);
-    earlier.add(lineBreak.data(), lineBreak.size());
-    const RecordBytes earlierBytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
-        ForwardingSink forward(compare);
-        record.writeText(forward);
-        forward.append(lineBreak.data(), lineBreak.size());
-    };
-    return index.Claim(file, size, earlier.finish(), earlierBytes);
-}
 
 std::string seconds(std::chrono::milliseconds duration)
 {
@@ -567,7 +498,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         const bool wasForeign = index->Foreign();
         try {
             index->CatchUp(file, start);
-            if (!index->Foreign() && claimRecord(*index, file, start, record, digest)) {
+            if (!index->Foreign() && ClaimRecord(*index, file, start, record, digest)) {
                 keepLockIfDue();
                 return AppendOutcome::AlreadyThere;
             }

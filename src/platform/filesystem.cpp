@@ -62,7 +62,7 @@ void ReadAll(FileContents &contents, std::uint64_t expected, std::size_t limit,
     contents.size = filled;
 }
 
-bool AppendFile::Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting)
+bool ReadableFile::Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting)
 {
     constexpr std::chrono::milliseconds kLongestPause{50};
     constexpr std::chrono::milliseconds kAskEvery{200};

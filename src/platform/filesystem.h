@@ -78,19 +78,19 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
-// An mbox file opened for appending records. Open never follows a symbolic link (a
-// reparse point on Windows) at the last level, never blocks, and accepts only a
-// regular file, creating it when missing. The file is closed when the object goes.
-class AppendFile {
+// An mbox file as it is read: at any offset, under an advisory lock on the whole
+// file. The lock is exclusive for a file opened to append records (AppendFile) and
+// shared for one opened only to be read (OpenReadableFile), so that a reader never
+// sees a record while a writer writes it, and readers do not wait for each other.
+class ReadableFile {
 public:
-    virtual ~AppendFile() = default;
+    virtual ~ReadableFile() = default;
 
-    // Takes the exclusive advisory lock on the whole file (an fcntl lock on POSIX,
-    // LockFileEx on Windows), asking again with a growing pause while another
-    // program holds it, at most for timeout; throws LockTimeout after that. While it
-    // waits, keepWaiting (when given) is asked every 200 ms or so; when it says no,
-    // Lock returns false without the lock. The lock is released by Unlock or when the
-    // object goes.
+    // Takes the lock on the whole file (an fcntl lock on POSIX, LockFileEx on
+    // Windows), asking again with a growing pause while another program holds it, at
+    // most for timeout; throws LockTimeout after that. While it waits, keepWaiting
+    // (when given) is asked every 200 ms or so; when it says no, Lock returns false
+    // without the lock. The lock is released by Unlock or when the object goes.
     bool Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting = {});
 
     // One attempt at the lock: false when another program holds it.
@@ -103,6 +103,25 @@ public:
     // Reads up to size bytes at offset; returns how many were read (fewer at the end).
     virtual std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) = 0;
 
+    // The identity of the open file, learned at open.
+    virtual FileIdentity Identity() const = 0;
+
+    ReadableFile() = default;
+    ReadableFile(const ReadableFile &) = delete;
+    ReadableFile &operator=(const ReadableFile &) = delete;
+};
+
+// Opens a regular file only to read it: never creates it (NotFound when missing),
+// never follows a symbolic link (a reparse point on Windows) at the last level, never
+// blocks, and refuses anything but a regular file. Its lock is the shared one.
+std::unique_ptr<ReadableFile> OpenReadableFile(const std::string &path);
+
+// An mbox file opened for appending records. Open never follows a symbolic link (a
+// reparse point on Windows) at the last level, never blocks, and accepts only a
+// regular file, creating it when missing. Its lock is the exclusive one. The file is
+// closed when the object goes.
+class AppendFile : public ReadableFile {
+public:
     // Writes the pieces, in order, at the end of the file; returns only when all were
     // written. On failure part of them may be in the file: the caller rolls back.
     virtual void Append(const std::vector<std::string_view> &pieces) = 0;
@@ -119,17 +138,10 @@ public:
     // FlushFileBuffers), on every file system.
     virtual void Sync() = 0;
 
-    // The identity of the open file, learned at open.
-    virtual FileIdentity Identity() const = 0;
-
     // Whether the file has lost its name since it was opened (removed by another
     // program; records written to it now would be lost with it). Windows keeps an
     // open mbox from being removed, so there the answer is always no.
     virtual bool Removed() = 0;
-
-    AppendFile() = default;
-    AppendFile(const AppendFile &) = delete;
-    AppendFile &operator=(const AppendFile &) = delete;
 };
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path);

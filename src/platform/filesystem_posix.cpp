@@ -87,6 +87,7 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const noexcept { return m_fd; }
+    int release() noexcept { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -175,6 +176,104 @@ void syncData(int fd, const std::string &path)
     }
 }
 
+#ifdef F_OFD_SETLK
+constexpr int kSetLock = F_OFD_SETLK;
+#else
+constexpr int kSetLock = F_SETLK;
+#endif
+
+// Open-file-description locks where the system has them: like the fcntl record
+// locks that mail delivery agents take (and conflicting with them), but owned by the
+// open file, so that no other close in the process can drop them. Polled (see Lock)
+// rather than waited on with F_SETLKW, which could only be bounded with alarm().
+// type: F_WRLCK (a writer's) or F_RDLCK (a reader's).
+bool tryLockWhole(int fd, short type)
+{
+    for (;;) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0; // the whole file, however long it grows
+        if (::fcntl(fd, kSetLock, &lock) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return false;
+        throw errorFor(errno);
+    }
+}
+
+void unlockWhole(int fd) noexcept
+{
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, kSetLock, &lock);
+}
+
+std::uint64_t sizeOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw errorFor(errno);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t readAt(int fd, std::uint64_t offset, char *data, std::size_t size)
+{
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::pread(fd, data + filled, size - filled, static_cast<off_t>(offset + filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw errorFor(errno);
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+class PosixReadableFile final : public ReadableFile {
+public:
+    PosixReadableFile(int fd, FileIdentity identity) noexcept
+        : m_fd(fd)
+        , m_identity(identity)
+    {
+    }
+
+    bool TryLock() override
+    {
+        m_locked = m_locked || tryLockWhole(m_fd.get(), F_RDLCK);
+        return m_locked;
+    }
+
+    void Unlock() noexcept override
+    {
+        if (m_locked)
+            unlockWhole(m_fd.get());
+        m_locked = false;
+    }
+
+    std::uint64_t Size() override { return sizeOf(m_fd.get()); }
+
+    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
+    {
+        return readAt(m_fd.get(), offset, data, size);
+    }
+
+    FileIdentity Identity() const override { return m_identity; }
+
+private:
+    FileDescriptor m_fd;
+    FileIdentity m_identity;
+    bool m_locked = false;
+};
+
 class PosixAppendFile final : public AppendFile {
 public:
     PosixAppendFile(int fd, std::string path, FileIdentity identity, bool syncOnFlush) noexcept
@@ -185,65 +284,24 @@ public:
     {
     }
 
-    // Open-file-description locks where the system has them: like the fcntl record
-    // locks that mail delivery agents take (and conflicting with them), but owned by
-    // this open file, so that no other close in the process can drop them. Polled
-    // (see Lock) rather than waited on with F_SETLKW, which could only be bounded
-    // with alarm().
     bool TryLock() override
     {
-        for (;;) {
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = 0;
-            lock.l_len = 0; // the whole file, however long it grows
-            if (::fcntl(m_fd.get(), kSetLock, &lock) == 0) {
-                m_locked = true;
-                return true;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EACCES)
-                return false;
-            throw errorFor(errno);
-        }
+        m_locked = m_locked || tryLockWhole(m_fd.get(), F_WRLCK);
+        return m_locked;
     }
 
     void Unlock() noexcept override
     {
-        if (!m_locked)
-            return;
-        struct flock lock {};
-        lock.l_type = F_UNLCK;
-        lock.l_whence = SEEK_SET;
-        ::fcntl(m_fd.get(), kSetLock, &lock);
+        if (m_locked)
+            unlockWhole(m_fd.get());
         m_locked = false;
     }
 
-    std::uint64_t Size() override
-    {
-        struct stat info {};
-        if (::fstat(m_fd.get(), &info) != 0)
-            throw errorFor(errno);
-        return static_cast<std::uint64_t>(info.st_size);
-    }
+    std::uint64_t Size() override { return sizeOf(m_fd.get()); }
 
     std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
     {
-        std::size_t filled = 0;
-        while (filled < size) {
-            const ssize_t got = ::pread(m_fd.get(), data + filled, size - filled, static_cast<off_t>(offset + filled));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw errorFor(errno);
-            }
-            if (got == 0)
-                break;
-            filled += static_cast<std::size_t>(got);
-        }
-        return filled;
+        return readAt(m_fd.get(), offset, data, size);
     }
 
     void Append(const std::vector<std::string_view> &pieces) override
@@ -317,12 +375,6 @@ public:
     ~PosixAppendFile() override = default;
 
 private:
-#ifdef F_OFD_SETLK
-    static constexpr int kSetLock = F_OFD_SETLK;
-#else
-    static constexpr int kSetLock = F_SETLK;
-#endif
-
     FileDescriptor m_fd;
     std::string m_path;
     FileIdentity m_identity;
@@ -448,6 +500,26 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
     struct stat info {};
     const int fd = openRegular(path, O_APPEND, info);
     return std::make_unique<PosixAppendFile>(fd, path, identityOf(info), reportsWriteErrorsLate(fd, info.st_dev));
+}
+
+std::unique_ptr<ReadableFile> OpenReadableFile(const std::string &path)
+{
+    // Looked at first, as in openRegular, so that a device or FIFO is not opened.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw notRegular(info.st_mode);
+    FileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw notRegular(info.st_mode);
+        throw errorFor(error);
+    }
+    if (::fstat(fd.get(), &info) != 0)
+        throw errorFor(errno);
+    if (!S_ISREG(info.st_mode))
+        throw notRegular(info.st_mode);
+    return std::make_unique<PosixReadableFile>(fd.release(), identityOf(info));
 }
 
 std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)

@@ -125,6 +125,93 @@ FileIdentity identityOf(HANDLE handle)
     return {0, static_cast<std::uint64_t>(index.QuadPart)};
 }
 
+// The lock on the whole file (every offset there can be), exclusive for a writer and
+// shared for a reader. LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for
+// ever on a synchronous handle: one attempt here, polled by Lock.
+bool tryLockWhole(HANDLE handle, DWORD flags)
+{
+    OVERLAPPED at{};
+    if (::LockFileEx(handle, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at))
+        return true;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+        return false;
+    throw ErrorFromCode(code);
+}
+
+void unlockWhole(HANDLE handle) noexcept
+{
+    OVERLAPPED at{};
+    ::UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &at);
+}
+
+std::uint64_t sizeOf(HANDLE handle)
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size))
+        throw LastError();
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t readAt(HANDLE handle, std::uint64_t offset, char *data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        const std::uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min(size - done, kMaxTransfer));
+        if (!::ReadFile(handle, data + done, want, &got, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            throw LastError();
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+class Win32ReadableFile final : public ReadableFile {
+public:
+    Win32ReadableFile(HANDLE handle, FileIdentity identity) noexcept
+        : m_handle(handle)
+        , m_identity(identity)
+    {
+    }
+    ~Win32ReadableFile() override { Unlock(); }
+
+    bool TryLock() override
+    {
+        m_locked = m_locked || tryLockWhole(m_handle.get(), 0);
+        return m_locked;
+    }
+
+    void Unlock() noexcept override
+    {
+        if (m_locked)
+            unlockWhole(m_handle.get());
+        m_locked = false;
+    }
+
+    std::uint64_t Size() override { return sizeOf(m_handle.get()); }
+
+    std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
+    {
+        return readAt(m_handle.get(), offset, data, size);
+    }
+
+    FileIdentity Identity() const override { return m_identity; }
+
+private:
+    Handle m_handle;
+    FileIdentity m_identity;
+    bool m_locked = false;
+};
+
 class Win32AppendFile final : public AppendFile {
 public:
     Win32AppendFile(HANDLE handle, std::string path, FileIdentity identity, bool flushOnFlush) noexcept
@@ -136,61 +223,24 @@ public:
     }
     ~Win32AppendFile() override { Unlock(); }
 
-    // LockFileEx without LOCKFILE_FAIL_IMMEDIATELY would wait for ever on a
-    // synchronous handle: one attempt here, polled by Lock.
     bool TryLock() override
     {
-        if (m_locked)
-            return true;
-        OVERLAPPED at{};
-        if (::LockFileEx(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                         &at)) {
-            m_locked = true;
-            return true;
-        }
-        const DWORD code = ::GetLastError();
-        if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
-            return false;
-        throw ErrorFromCode(code);
+        m_locked = m_locked || tryLockWhole(m_handle.get(), LOCKFILE_EXCLUSIVE_LOCK);
+        return m_locked;
     }
 
     void Unlock() noexcept override
     {
-        if (!m_locked)
-            return;
-        OVERLAPPED at{};
-        ::UnlockFileEx(m_handle.get(), 0, MAXDWORD, MAXDWORD, &at);
+        if (m_locked)
+            unlockWhole(m_handle.get());
         m_locked = false;
     }
 
-    std::uint64_t Size() override
-    {
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(m_handle.get(), &size))
-            throw LastError();
-        return static_cast<std::uint64_t>(size.QuadPart);
-    }
+    std::uint64_t Size() override { return sizeOf(m_handle.get()); }
 
     std::size_t ReadAt(std::uint64_t offset, char *data, std::size_t size) override
     {
-        std::size_t done = 0;
-        while (done < size) {
-            OVERLAPPED at{};
-            const std::uint64_t position = offset + done;
-            at.Offset = static_cast<DWORD>(position);
-            at.OffsetHigh = static_cast<DWORD>(position >> 32);
-            DWORD got = 0;
-            const DWORD want = static_cast<DWORD>(std::min(size - done, kMaxTransfer));
-            if (!::ReadFile(m_handle.get(), data + done, want, &got, &at)) {
-                if (::GetLastError() == ERROR_HANDLE_EOF)
-                    break;
-                throw LastError();
-            }
-            if (got == 0)
-                break;
-            done += got;
-        }
-        return done;
+        return readAt(m_handle.get(), offset, data, size);
     }
 
     void Append(const std::vector<std::string_view> &pieces) override
@@ -436,6 +486,21 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string &path)
     const bool flushOnFlush = isOnNetwork(widePath, file.get());
     const FileIdentity identity = identityOf(file.get());
     return std::make_unique<Win32AppendFile>(file.release(), path, identity, flushOnFlush);
+}
+
+std::unique_ptr<ReadableFile> OpenReadableFile(const std::string &path)
+{
+    const std::wstring widePath = WidePath(path);
+    // Shared for reading and writing as a writer opens it (a writer may open it
+    // meanwhile, and waits for the lock), not for deleting, as with a writer.
+    Handle file(::CreateFileW(widePath.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr));
+    if (!file.valid())
+        throwOpenFailure(widePath);
+    requireOwnFile(file.get());
+    const FileIdentity identity = identityOf(file.get());
+    return std::make_unique<Win32ReadableFile>(file.release(), identity);
 }
 
 std::unique_ptr<JournalFile> OpenJournalFile(const std::string &path)

@@ -220,6 +220,45 @@ TEST(AppendFile, refusesAFolder)
     failureOf(SystemError::Kind::NotFound, [&] { OpenAppendFile(join({dir.path(), "missing", "a.mbox"})); });
 }
 
+// Readers share the lock with each other and exclude a writer, and a writer excludes
+// them: a reader never reads a record that is being written.
+TEST(ReadableFile, readersShareTheLock_aWriterWaitsForThemAndTheyForIt)
+{
+    test::TempDir dir;
+    const std::string path = dir / "Inbox.mbox";
+    const auto writer = OpenAppendFile(path);
+    writer->Lock(1s);
+    writer->Append({"From a\n"});
+    const auto reader = OpenReadableFile(path);
+    const auto otherReader = OpenReadableFile(path);
+    EXPECT_FALSE(reader->TryLock());
+    writer->Unlock();
+    EXPECT_TRUE(reader->TryLock());
+    EXPECT_TRUE(otherReader->TryLock());
+    EXPECT_FALSE(writer->TryLock());
+    char bytes[16] = {};
+    EXPECT_EQ(reader->ReadAt(2, bytes, sizeof bytes), 5u);
+    EXPECT_EQ(std::string(bytes, 5), "om a\n");
+    EXPECT_EQ(reader->Size(), 7u);
+    EXPECT_EQ(reader->Identity(), writer->Identity());
+    reader->Unlock();
+    EXPECT_FALSE(writer->TryLock());
+    otherReader->Unlock();
+    EXPECT_TRUE(writer->TryLock());
+    writer->Unlock();
+}
+
+TEST(ReadableFile, opensOnlyARegularFileThatIsThere_makingNothing)
+{
+    test::TempDir dir;
+    failureOf(SystemError::Kind::NotFound, [&] { OpenReadableFile(dir / "Inbox.mbox"); });
+    failureOf(SystemError::Kind::NotFound, [&] { OpenReadableFile(join({dir.path(), "missing", "a.mbox"})); });
+    EXPECT_FALSE(test::fileExists(dir / "Inbox.mbox"));
+    EXPECT_FALSE(test::fileExists(dir / "missing"));
+    ASSERT_FALSE(MakeFolderPath(dir / "Folder.mbox").has_value());
+    failureOf(SystemError::Kind::NotRegularFile, [&] { OpenReadableFile(dir / "Folder.mbox"); });
+}
+
 TEST(MakeFolderPath, makesEveryMissingLevelOrGivesTheReason)
 {
     test::TempDir dir;

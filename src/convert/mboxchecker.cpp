@@ -1,0 +1,203 @@
+#include "convert/mboxchecker.h"
+
+#include "convert/fileerror.h"
+#include "convert/mboxindex.h"
+#include "convert/mboxjournal.h"
+#include "convert/mboxtail.h"
+#include "convert/messageheaders.h"
+#include "convert/recordmaker.h"
+#include "convert/sourcefile.h"
+#include "platform/filesystem.h"
+
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace quorvex {
+
+namespace {
+
+std::string bytes(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+LineBreaks otherThan(LineBreaks lineBreaks) noexcept
+{
+    return lineBreaks == LineBreaks::CrLf ? LineBreaks::Lf : LineBreaks::CrLf;
+}
+
+} // namespace
+
+struct MboxChecker::OpenMbox {
+    std::string path;
+    std::unique_ptr<platform::ReadableFile> file; // none when there is no file at the path
+    MboxIndex *index = nullptr;
+    std::uint64_t whole = 0; // the length of the whole records, as last read under the lock
+    std::optional<std::chrono::steady_clock::time_point> lockedSince;
+};
+
+MboxChecker::MboxChecker(LineBreaks lineBreaks, std::chrono::milliseconds keepLock)
+    : m_lineBreaks(lineBreaks)
+    , m_keepLock(keepLock)
+{
+}
+
+MboxChecker::~MboxChecker() = default;
+
+MboxChecker::Result MboxChecker::Check(const std::string &sourcePath, const std::string &mboxPath,
+                                       const YieldHook &yield)
+{
+    std::string separator;
+    std::string_view text;
+    try {
+        ReadSourceFileInto(sourcePath, m_source);
+        const std::string_view fileBytes = m_source.bytes();
+        text = fileBytes.substr(MessageTextStart(fileBytes));
+        MessageHeaders headers;
+        headers.LoadFromBytes(fileBytes, m_source.modificationTime);
+        separator = SeparatorLine(headers.SenderAddress(), headers.Date());
+    } catch (const std::bad_alloc &) {
+        m_source = platform::FileContents();
+        throw FileError(FileError::Action::Read, sourcePath, "Not enough memory to read it");
+    }
+
+    if (!m_open || m_open->path != mboxPath)
+        openMbox(mboxPath, sourcePath);
+    if (!m_open->file)
+        return Result::MboxMissing;
+    if (!m_open->lockedSince && !lock(sourcePath, yield))
+        return Result::Stopped;
+
+    const auto recordOf = [&](LineBreaks lineBreaks, const std::string &separatorLine) {
+        return RecordMaker{separatorLine, text, lineBreaks};
+    };
+    Result result = Result::NotFound;
+    try {
+        std::uint64_t digest = 0;
+        const std::string ours = separator + std::string(LineBreakText(m_lineBreaks));
+        const std::string other = separator + std::string(LineBreakText(otherThan(m_lineBreaks)));
+        if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole, recordOf(m_lineBreaks, ours), digest))
+            result = Result::Found;
+        else if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole,
+                             recordOf(otherThan(m_lineBreaks), other), digest))
+            result = Result::OtherForm;
+    } catch (const platform::SystemError &error) {
+        ReleaseLock();
+        throw FileError(FileError::Action::Read, mboxPath,
+                        std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
+    }
+    if (std::chrono::steady_clock::now() - *m_open->lockedSince >= m_keepLock)
+        ReleaseLock();
+    return result;
+}
+
+void MboxChecker::openMbox(const std::string &mboxPath, const std::string &sourcePath)
+{
+    ReleaseLock();
+    if (m_open && m_open->index)
+        m_open->index->Compact();
+    m_open = std::make_unique<OpenMbox>();
+    m_open->path = mboxPath;
+    try {
+        m_open->file = platform::OpenReadableFile(mboxPath);
+    } catch (const platform::SystemError &error) {
+        if (error.kind() == platform::SystemError::Kind::NotFound)
+            return;
+        m_open.reset();
+        throw FileError(FileError::Action::Read, mboxPath,
+                        std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
+    }
+    std::unique_ptr<MboxIndex> &index = m_indexes[mboxPath];
+    if (!index)
+        index = std::make_unique<MboxIndex>();
+    m_open->index = index.get();
+}
+
+// Takes the lock and reads the records appended since the file was last read.
+bool MboxChecker::lock(const std::string &sourcePath, const YieldHook &yield)
+{
+    OpenMbox &mbox = *m_open;
+    const auto failure = [&](const platform::SystemError &error, const std::string &reason) {
+        return FileError(FileError::Action::Read, mbox.path, reason + " (looking for '" + sourcePath + "' in it)",
+                         sourcePath, error);
+    };
+    try {
+        if (!mbox.file->Lock(kMboxLockTimeout, yield))
+            return false;
+    } catch (const platform::SystemError &error) {
+        if (error.kind() == platform::SystemError::Kind::LockTimeout)
+            throw failure(error, "Another program has kept it locked for " + std::to_string(kMboxLockTimeout.count() / 1000) + " s");
+        throw failure(error, error.what());
+    }
+    mbox.lockedSince = std::chrono::steady_clock::now();
+    try {
+        mbox.whole = wholeLength(mbox.file->Size());
+        const bool wasForeign = mbox.index->Foreign();
+        mbox.index->CatchUp(*mbox.file, mbox.whole);
+        if (mbox.index->Foreign() && !wasForeign)
+            tellProblem("The mbox file '" + mbox.path + "' holds something other than records of this program (from byte "
+                        + std::to_string(mbox.index->ForeignAt()) + " on), so no message can be found in it");
+    } catch (const platform::SystemError &error) {
+        ReleaseLock();
+        throw failure(error, error.what());
+    }
+    return true;
+}
+
+// How much of the file, size bytes long and locked, is whole records: all of it,
+// unless an interrupted writer left a record torn at its end. Read-only counterpart
+// of the writer's mending (MboxWriter::Append): the journal says first, then the bytes.
+std::uint64_t MboxChecker::wholeLength(std::uint64_t size)
+{
+    OpenMbox &mbox = *m_open;
+    const std::string journalPath = JournalPathFor(mbox.path);
+    const std::optional<std::string> journalBytes = platform::ReadSmallFile(journalPath, kJournalSizeLimit);
+    const std::optional<JournalEntry> entry = journalBytes ? DecodeJournalEntry(*journalBytes) : std::nullopt;
+    if (entry && entry->mbox == mbox.file->Identity() && entry->start <= size && size <= entry->end) {
+        // A writer between two records has its record whole (the end); one killed
+        // in the middle of it left the file between the two.
+        if (size != entry->start && size != entry->end)
+            tellProblem("The mbox file '" + mbox.path + "' ends inside the record of '" + entry->messagePath
+                        + "', which an interrupted run began (" + bytes(size - entry->start)
+                        + "); the next conversion into it cuts that part off");
+        return size == entry->end ? size : entry->start;
+    }
+    // Another writer's records after the journal's, or no journal: the bytes tell.
+    const MboxTail tail = ExamineMboxTail(*mbox.file, size, m_lineBreaks);
+    if (tail.state != MboxTail::State::Torn)
+        return size; // a part not ours makes the index foreign, and is told then
+    tellProblem("The mbox file '" + mbox.path + "' ends inside an unfinished record ("
+                + bytes(size - tail.wholeLength) + " left by an interrupted run); the next conversion into it cuts that "
+                "part off");
+    return tail.wholeLength;
+}
+
+void MboxChecker::tellProblem(std::string problem)
+{
+    if (m_problemTold.insert(m_open->path).second)
+        m_problems.push_back(std::move(problem));
+}
+
+void MboxChecker::ReleaseLock() noexcept
+{
+    if (m_open && m_open->lockedSince) {
+        m_open->file->Unlock();
+        m_open->lockedSince.reset();
+    }
+}
+
+std::vector<std::string> MboxChecker::TakeProblems()
+{
+    return std::exchange(m_problems, {});
+}
+
+std::size_t MboxChecker::UnclaimedRecords() const
+{
+    std::size_t count = 0;
+    for (const auto &[path, index] : m_indexes)
+        count += index->UnclaimedCount();
+    return count;
+}
+
+} // namespace quorvex
