@@ -65,9 +65,8 @@ public:
     // mbox); nothing was written"
     void printSummary() const
     {
-        std::string summary = "Would convert " + Grouped(m_toAdd) + " of "
-            + Counted(handled(), "message", "messages") + " into "
-            + Counted(m_mboxFiles.count(), "mbox file", "mbox files");
+        std::string summary = "Would convert " + Grouped(m_toAdd) + " of " + Counted(handled(), "message", "messages")
+            + " into " + Counted(m_mboxFiles.count(), "mbox file", "mbox files");
         if (m_skipExisting)
             summary += " (" + Grouped(m_alreadyThere) + " already in their mbox)";
         Print(StandardStream::Output, "%s; nothing was written\n", summary.c_str());

@@ -10,6 +10,7 @@ namespace quorvex::cli {
 
 const char kHelpText[] =
     "Usage: quorvex-cli [OPTION]... -o DEST SOURCE...\n"
+    "  or:  quorvex-cli --verify [--line-breaks=crlf|lf] -o DEST SOURCE...\n"
     "Converts .eml message files into mbox files that Apple Mail can import.\n"
     "\n"
     "Each SOURCE is an .eml file, or a folder that is searched, with every folder\n"
@@ -44,6 +45,17 @@ const char kHelpText[] =
     "                         that not even a power cut loses a message reported\n"
     "                         converted (slower; a crash or a kill loses nothing\n"
     "                         without it)\n"
+    "  -n, --dry-run          write nothing: say for each mbox file how many\n"
+    "                         messages the run would add to it (with\n"
+    "                         --skip-existing, also how many are there already)\n"
+    "      --verify           write nothing: look for the record of every message\n"
+    "                         in the mbox file a conversion puts it in (with the\n"
+    "                         --line-breaks given), byte for byte, and list each\n"
+    "                         message that is not there, and each mbox file that\n"
+    "                         ends torn by an interrupted run; source files with\n"
+    "                         the same bytes need a record each. Records that\n"
+    "                         match no message listed are only counted. Not with\n"
+    "                         --skip-existing, --sync or --dry-run\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
@@ -67,15 +79,17 @@ const char kHelpText[] =
     "message is converted; a folder in which no .eml file was found is a warning.\n"
     "\n"
     "Exit status: 0 when every message was converted (or, with --skip-existing,\n"
-    "was there already), 1 when a message, a SOURCE or a folder failed, or nothing\n"
-    "was found to convert, 2 for a usage error, and 128+N when signal N stopped the\n"
-    "run, as shells report it: 130 for Ctrl-C (SIGINT), 143 for SIGTERM, 129 for\n"
-    "SIGHUP (on Windows 130 for every stop).\n"
+    "was there already; with --verify, was found in its mbox), 1 when a message, a\n"
+    "SOURCE or a folder failed (with --verify: was not found, or an mbox file ends\n"
+    "torn), or nothing was found to convert, 2 for a usage error, and 128+N when\n"
+    "signal N stopped the run, as shells report it: 130 for Ctrl-C (SIGINT),\n"
+    "143 for SIGTERM, 129 for SIGHUP (on Windows 130 for every stop).\n"
     "\n"
     "Examples:\n"
     "  quorvex-cli -o ~/Export ~/Mail\n"
     "  quorvex-cli -k --skip-existing -o ~/Export ~/Mail   (again after a stop)\n"
-    "  quorvex-cli --line-breaks=lf -o /tmp/out ~/Mail/Inbox/a.eml\n";
+    "  quorvex-cli --line-breaks=lf -o /tmp/out ~/Mail/Inbox/a.eml\n"
+    "  quorvex-cli --verify -o ~/Export ~/Mail   (every message is there, or which not)\n";
 
 namespace {
 

@@ -79,8 +79,8 @@ MboxChecker::Result MboxChecker::Check(const std::string &sourcePath, const std:
         const std::string other = separator + std::string(LineBreakText(otherThan(m_lineBreaks)));
         if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole, recordOf(m_lineBreaks, ours), digest))
             result = Result::Found;
-        else if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole,
-                             recordOf(otherThan(m_lineBreaks), other), digest))
+        else if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole, recordOf(otherThan(m_lineBreaks), other),
+                             digest))
             result = Result::OtherForm;
     } catch (const platform::SystemError &error) {
         ReleaseLock();
@@ -127,7 +127,9 @@ bool MboxChecker::lock(const std::string &sourcePath, const YieldHook &yield)
             return false;
     } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
-            throw failure(error, "Another program has kept it locked for " + std::to_string(kMboxLockTimeout.count() / 1000) + " s");
+            throw failure(error,
+                          "Another program has kept it locked for " + std::to_string(kMboxLockTimeout.count() / 1000)
+                              + " s");
         throw failure(error, error.what());
     }
     mbox.lockedSince = std::chrono::steady_clock::now();
@@ -136,7 +138,8 @@ bool MboxChecker::lock(const std::string &sourcePath, const YieldHook &yield)
         const bool wasForeign = mbox.index->Foreign();
         mbox.index->CatchUp(*mbox.file, mbox.whole);
         if (mbox.index->Foreign() && !wasForeign)
-            tellProblem("The mbox file '" + mbox.path + "' holds something other than records of this program (from byte "
+            tellProblem("The mbox file '" + mbox.path
+                        + "' holds something other than records of this program (from byte "
                         + std::to_string(mbox.index->ForeignAt()) + " on), so no message can be found in it");
     } catch (const platform::SystemError &error) {
         ReleaseLock();

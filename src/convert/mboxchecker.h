@@ -31,11 +31,11 @@ class MboxIndex;
 class MboxChecker final {
 public:
     enum class Result {
-        Found,        // its record is in the mbox (and is now claimed)
-        NotFound,     // no record of it that no other message claimed
-        OtherForm,    // not found, but its record with the other line breaks is there
-        MboxMissing,  // there is no mbox file at that path
-        Stopped,      // the yield hook asked to stop while waiting for the lock
+        Found,       // its record is in the mbox (and is now claimed)
+        NotFound,    // no record of it that no other message claimed
+        OtherForm,   // not found, but its record with the other line breaks is there
+        MboxMissing, // there is no mbox file at that path
+        Stopped,     // the yield hook asked to stop while waiting for the lock
     };
 
     // lineBreaks: the form the records are looked for in. keepLock: how long the lock

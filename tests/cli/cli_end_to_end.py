@@ -291,7 +291,14 @@ class EndToEnd(unittest.TestCase):
                               (("--keep-going=yes", "-o", self.out, source), "option '--keep-going' takes no value"),
                               (("--line-breaks", "cr", "-o", self.out, source),
                                "option '--line-breaks' takes 'crlf' or 'lf', not 'cr'"),
-                              (("-o", self.out, source, "--line-breaks"), "option '--line-breaks' needs 'crlf' or 'lf'")]:
+                              (("-o", self.out, source, "--line-breaks"), "option '--line-breaks' needs 'crlf' or 'lf'"),
+                              (("--verify", "--skip-existing", "-o", self.out, source),
+                               "option '--verify' cannot be used with '--skip-existing'"),
+                              (("--sync", "--verify", "-o", self.out, source),
+                               "option '--verify' cannot be used with '--sync'"),
+                              (("-n", "--verify", "-o", self.out, source),
+                               "option '--verify' cannot be used with '--dry-run'"),
+                              (("--verify=yes", "-o", self.out, source), "option '--verify' takes no value")]:
             with self.subTest(args=args):
                 result = self.run_cli(*args)
                 self.assertEqual(result.returncode, 2)
@@ -695,6 +702,182 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(f"  Cannot list the folder '{locked}/': Permission denied", going.stderr)
         os.chmod(locked, 0o700)
 
+    def snapshot(self):
+        """Every folder and file under the destination, with each file's bytes."""
+        tree = {}
+        for folder, folders, files in os.walk(self.out):
+            tree[os.path.relpath(folder, self.out) + "/"] = None
+            for name in files:
+                tree[os.path.relpath(os.path.join(folder, name), self.out)] = read(os.path.join(folder, name))
+        return tree
+
+    def verify(self, *args):
+        """--verify over Mail; checks that it changed nothing under the destination."""
+        before = self.snapshot()
+        result = self.run_cli("--verify", *args, "-o", self.out, os.path.join(self.root, "Mail"))
+        self.assertEqual(self.snapshot(), before, "--verify changed the destination")
+        return result
+
+    def test_verify_proves_every_message_is_there_and_names_each_one_that_is_not(self):
+        inbox, old, sent = (self.mbox_path(x) for x in ("Mail/Inbox", "Mail/Inbox/Old", "Mail/Sent"))
+        a = os.path.join(self.root, "Mail/Inbox/a.eml")
+        d = os.path.join(self.root, "Mail/Sent/d.eml")
+        c = os.path.join(self.root, "Mail/Inbox/Old/c.eml")
+        record_a = record(SEPARATORS["Mail/Inbox/a.eml"], MESSAGES["Mail/Inbox/a.eml"])
+        record_d = record(SEPARATORS["Mail/Sent/d.eml"], MESSAGES["Mail/Sent/d.eml"])
+
+        def change(path, edit):
+            write(path, edit(read(path)))
+
+        def flip(data, at):
+            return data[:at] + bytes([data[at] ^ 1]) + data[at + 1:]
+
+        def add_other_records():  # messages of another run, no longer listed
+            others = [os.path.join(self.root, "Mail/Sent", name) for name in ("x.eml", "y.eml")]
+            for path in others:
+                write(path, b"From: x@y.z\r\n\r\n" + path.encode() + b"\r\n")
+            self.assertEqual(self.run_cli("-o", self.out, *others).returncode, 0)
+            for path in others:
+                os.remove(path)
+
+        # case: what is done to the converted tree, the exit status, the failures listed,
+        # and the summary lines
+        cases = [
+            ("complete", lambda: None, 0, [], ["Verified 4 of 4 messages: each is in its mbox"]),
+            ("record removed", lambda: change(inbox, lambda data: data.replace(record_a, b"")), 1,
+             [f"'{a}' is not in '{inbox}'"], ["Verified 3 of 4 messages: 1 is not in its mbox"]),
+            ("byte changed", lambda: change(sent, lambda data: flip(data, len(data) - 5)), 1,
+             [f"'{d}' is not in '{sent}'"],
+             ["Verified 3 of 4 messages: 1 is not in its mbox",
+              "1 record in the mbox files matches no listed message"]),
+            ("cut short", lambda: change(sent, lambda data: data[:60]), 1,
+             [f"'{d}' is not in '{sent}'",
+              f"The mbox file '{sent}' ends inside an unfinished record (60 bytes left by an interrupted run); "
+              "the next conversion into it cuts that part off"],
+             ["Verified 3 of 4 messages: 1 is not in its mbox"]),
+            ("mbox missing", lambda: os.remove(old), 1,
+             [f"'{c}' is not in '{old}': there is no such mbox file"],
+             ["Verified 3 of 4 messages: 1 is not in its mbox"]),
+            ("records of other messages", add_other_records, 0, [],
+             ["Verified 4 of 4 messages: each is in its mbox",
+              "2 records in the mbox files match no listed message"]),
+            ("unreadable message", lambda: os.mkfifo(os.path.join(self.root, "Mail/Sent/e.eml")), 1,
+             [f"Cannot read '{os.path.join(self.root, 'Mail/Sent/e.eml')}': Not a regular file"],
+             ["Verified 4 of 5 messages: 1 is not in its mbox"]),
+        ]
+        for name, damage, status, failures, summary in cases:
+            with self.subTest(case=name):
+                shutil.rmtree(self.out, ignore_errors=True)
+                fifo = os.path.join(self.root, "Mail/Sent/e.eml")
+                if os.path.exists(fifo):
+                    os.remove(fifo)
+                self.assertEqual(self.run_cli("-o", self.out, os.path.join(self.root, "Mail")).returncode, 0)
+                damage()
+                result = self.verify()
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stdout.splitlines(), summary)
+                expected = ""
+                if failures:
+                    expected = (f"quorvex-cli: {len(failures)} failure{'s' if len(failures) > 1 else ''}:\n"
+                                + "".join(f"  {failure}\n" for failure in failures))
+                if name == "unreadable message":  # the system's words for a FIFO vary; the start is ours
+                    self.assertTrue(result.stderr.startswith(expected.rsplit(":", 1)[0]), result.stderr)
+                else:
+                    self.assertEqual(result.stderr, expected)
+        os.remove(os.path.join(self.root, "Mail/Sent/e.eml"))
+
+    def test_verify_needs_a_record_for_each_of_identical_messages(self):
+        inbox = os.path.join(self.root, "Mail/Inbox")
+        copy = os.path.join(inbox, "a copy.eml")
+        shutil.copy2(os.path.join(inbox, "a.eml"), copy)
+        self.assertEqual(self.run_cli("-o", self.out, os.path.join(self.root, "Mail")).returncode, 0)
+        self.assertEqual(self.verify().returncode, 0)
+        # One record for the two: one of them is missing.
+        mbox = self.mbox_path("Mail/Inbox")
+        once = record(SEPARATORS["Mail/Inbox/a.eml"], MESSAGES["Mail/Inbox/a.eml"])
+        write(mbox, read(mbox).replace(once + once, once))
+        result = self.verify()
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "Verified 4 of 5 messages: 1 is not in its mbox\n")
+        # The walk's order: "a copy.eml" comes first and finds the record.
+        a = os.path.join(inbox, "a.eml")
+        self.assertEqual(result.stderr, f"quorvex-cli: 1 failure:\n  '{a}' is not in '{mbox}'\n")
+
+    def test_verify_of_lf_records_hints_at_their_line_breaks(self):
+        self.assertEqual(self.run_cli("--line-breaks=lf", "-o", self.out, os.path.join(self.root, "Mail")).returncode, 0)
+        result = self.verify()
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "Verified 0 of 4 messages: 4 are not in their mbox\n")
+        self.assertTrue(result.stderr.endswith(
+            "quorvex-cli: hint: 4 messages not found are in their mbox with LF line breaks: verify with "
+            "--line-breaks=lf\n"), result.stderr)
+        result = self.verify("--line-breaks=lf", "--keep-going")
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, "Verified 4 of 4 messages: each is in its mbox\n", ""))
+
+    def test_verify_while_another_run_appends_to_the_same_mbox(self):
+        """A writer converts a large folder into the mbox again and again while verify
+        reads it, over and over: each verify finds exactly the messages converted
+        before, never a torn record or a false failure. The two folders share their
+        mbox: the writer's destination is chosen so that its mirror of Big/Inbox is
+        verify's mirror of Small/.../Big/Inbox."""
+        big = os.path.join(self.root, "Big/Inbox")
+        small = os.path.join(self.root, "Small", self.root.lstrip("/"), "Big/Inbox")
+        for i in range(400):
+            write(os.path.join(big, f"m{i:03}.eml"), b"From: w@x.y\r\nSubject: %d\r\n\r\n" % i + b"text line\r\n" * 300)
+        for i in range(20):
+            write(os.path.join(small, f"s{i:02}.eml"), b"From: s@x.y\r\nSubject: %d\r\n\r\nmine\r\n" % i)
+        writer_out = os.path.join(self.out, self.root.lstrip("/"), "Small")
+        self.assertEqual(self.run_cli("-o", self.out, small).returncode, 0)
+        mbox = self.mbox_path(os.path.join("Small", self.root.lstrip("/"), "Big/Inbox"))
+        self.assertTrue(os.path.samefile(mbox, os.path.join(writer_out, self.root.lstrip("/"), "Big/Inbox/Inbox.mbox")))
+        stop = os.path.join(self.root, "stop")
+        writer = subprocess.Popen(["bash", "-c", f'while [ ! -e "$2" ]; do "$0" -o "$1" "$3" >/dev/null || exit 1; done',
+                                   CLI, writer_out, stop, big])
+        try:
+            sizes = []
+            for _ in range(15):
+                result = self.run_cli("--verify", "-o", self.out, small)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                lines = result.stdout.splitlines()
+                self.assertEqual(lines[0], "Verified 20 of 20 messages: each is in its mbox")
+                self.assertTrue(len(lines) == 1 or re.fullmatch(r"[\d,]+ records? in the mbox files match(es)? no "
+                                                               r"listed message", lines[1]), lines)
+                sizes.append(os.path.getsize(mbox))
+        finally:
+            write(stop, b"")
+            self.assertEqual(writer.wait(timeout=120), 0)
+        self.assertGreater(sizes[-1], sizes[0], "the writer appended while verify ran")
+
+    def test_dry_run_says_what_a_conversion_would_add_and_writes_nothing(self):
+        source = os.path.join(self.root, "Mail")
+        inbox, old, sent = (self.mbox_path(x) for x in ("Mail/Inbox", "Mail/Inbox/Old", "Mail/Sent"))
+        result = self.run_cli("--dry-run", "-o", self.out, source)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # One line per mbox, in the walk's order (breadth first).
+        self.assertEqual(result.stdout, f"Would add 2 messages to '{inbox}'\n"
+                                        f"Would add 1 message to '{sent}'\n"
+                                        f"Would add 1 message to '{old}'\n"
+                                        "Would convert 4 of 4 messages into 3 mbox files; nothing was written\n")
+        self.assertFalse(os.path.exists(self.out))
+
+        self.assertEqual(self.run_cli("-o", self.out, os.path.join(self.root, "Mail/Inbox/a.eml")).returncode, 0)
+        write(os.path.join(self.root, "Mail/Inbox/new.eml"), b"From: n@x.y\r\n\r\nnew\r\n")
+        before = self.snapshot()
+        for args, lines in [
+            (("-n",), [f"Would add 3 messages to '{inbox}'", f"Would add 1 message to '{sent}'",
+                       f"Would add 1 message to '{old}'",
+                       "Would convert 5 of 5 messages into 3 mbox files; nothing was written"]),
+            (("-n", "--skip-existing"), [f"Would add 2 messages to '{inbox}' (1 already there)",
+                                         f"Would add 1 message to '{sent}' (0 already there)",
+                                         f"Would add 1 message to '{old}' (0 already there)",
+                                         "Would convert 4 of 5 messages into 3 mbox files (1 already in their mbox); "
+                                         "nothing was written"])]:
+            with self.subTest(args=args):
+                result = self.run_cli(*args, "-o", self.out, source)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout.splitlines(), lines)
+                self.assertEqual(self.snapshot(), before)
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
