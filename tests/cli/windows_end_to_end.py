@@ -11,7 +11,10 @@ SOURCE and DEST arguments, so that each must make them absolute first. Both outp
 trees must hold the same files with the same bytes: the mirrored part of the path is
 the same too, since Wine's drive Z: is the Linux root and both programs leave out
 the root ("/" or "Z:\\"). Both must fail for the same files, naming them, and end
-with the same exit status. Then the Windows program alone on a pseudo-terminal,
+with the same exit status. Both programs --verify both outputs (every message
+found, nothing written), then a copy with one record taken out and the last one
+cut short, naming the same failures; and a --dry-run makes nothing. Then the
+Windows program alone on a pseudo-terminal,
 which Wine makes a console: the names it shows there, its progress line, and Ctrl+C
 stopping a run between two records with status 130. Then two trees more, each
 converted by both programs: one with names that Win32 path parsing would change
@@ -221,6 +224,47 @@ def stop_with_ctrl_c(windows_cli, work):
     return os.waitstatus_to_exitcode(status), shown, converted, mboxes
 
 
+def verify_and_dry_run(linux_cli, windows_cli, work, check):
+    """--verify and --dry-run of both programs over the tree both converted: every
+    message found, nothing written; then an mbox cut short and one record removed,
+    named alike by both; and a dry run that makes nothing."""
+    before = {out: files_below(os.path.join(work, out)) for out in ("out-linux", "out-windows")}
+    for out in ("out-linux", "out-windows"):
+        for name, command in (("linux", [linux_cli]), ("windows", ["wine", windows_cli])):
+            code, stdout, stderr = run(command + ["--verify", "-o", out, "tree"], work, "verify")
+            check((code, stderr) == (0, b""), "verify %s by %s: exit %d, stderr %r" % (out, name, code, stderr))
+            check(stdout.strip() == b"Verified 6 of 6 messages: each is in its mbox",
+                  "verify %s by %s: stdout %r" % (out, name, stdout))
+    for out in before:
+        check(files_below(os.path.join(work, out)) == before[out], "verify changed %s" % out)
+
+    shutil.copytree(os.path.join(work, "out-windows"), os.path.join(work, "out-damaged"))
+    damaged = files_below(os.path.join(work, "out-damaged"))
+    inbox = next(r for r in damaged if r.endswith("Inbox.mbox"))
+    with open(os.path.join(work, "out-damaged", inbox), "r+b") as f:
+        data = f.read()
+        f.seek(0)
+        f.truncate()
+        # The first record taken out, the last one cut short.
+        f.write(data[data.index(b"\r\n\r\nFrom ") + 4:-10])
+    results = {}
+    for name, command in (("linux", [linux_cli]), ("windows", ["wine", windows_cli])):
+        code, stdout, stderr = run(command + ["--verify", "-o", "out-damaged", "tree"], work, "verify")
+        results[name] = stderr.replace(b"\\", b"/").replace(b"\r\n", b"\n")
+        check(code == 1, "damaged verify by %s: exit %d, stderr %r" % (name, code, stderr))
+        check(stdout.strip() == b"Verified 4 of 6 messages: 2 are not in their mbox",
+              "damaged verify by %s: stdout %r" % (name, stdout))
+        check(stderr.count(b"' is not in '") == 2 and b"ends inside an unfinished record (" in stderr,
+              "damaged verify by %s: stderr %r" % (name, stderr))
+    check(results["windows"].replace(b"Z:/", b"/") == results["linux"],
+          "damaged verify: the programs name different failures:\n%r\n%r" % (results["linux"], results["windows"]))
+
+    code, stdout, stderr = run(["wine", windows_cli, "-n", "--skip-existing", "-o", "out-dry", "tree"], work, "dry")
+    check(code == 0 and b"Would convert 6 of 6 messages into 3 mbox files (0 already in their mbox); nothing was "
+          b"written" in stdout, "dry run: exit %d, stdout %r, stderr %r" % (code, stdout, stderr))
+    check(not os.path.exists(os.path.join(work, "out-dry")), "the dry run made its destination")
+
+
 def main():
     linux_cli, windows_cli = sys.argv[1], sys.argv[2]
     failures = []
@@ -291,6 +335,7 @@ def main():
             check(mboxes == STOP_RECORD * converted, "Ctrl+C: the mbox files do not hold exactly %d whole records"
                   % converted)
 
+        verify_and_dry_run(linux_cli, windows_cli, work, check)
         names_win32_parsing_changes(linux_cli, windows_cli, work, check)
         unreadable_subfolder_keep_going(linux_cli, windows_cli, work, check)
 
