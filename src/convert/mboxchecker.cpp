@@ -29,10 +29,18 @@ LineBreaks otherThan(LineBreaks lineBreaks) noexcept
 
 } // namespace
 
+struct MboxChecker::MboxState {
+    platform::FileIdentity identity;
+    bool known = false;       // identity is the file's
+    std::uint64_t cursor = 0; // while not indexed: the records before it are claimed, in order
+    bool indexed = false;     // looked up in index from now on
+    MboxIndex index;
+};
+
 struct MboxChecker::OpenMbox {
     std::string path;
     std::unique_ptr<platform::ReadableFile> file; // none when there is no file at the path
-    MboxIndex *index = nullptr;
+    MboxState *state = nullptr;
     std::uint64_t whole = 0; // the length of the whole records, as last read under the lock
     std::optional<std::chrono::steady_clock::time_point> lockedSince;
 };
@@ -62,41 +70,67 @@ MboxChecker::Result MboxChecker::Check(const std::string &sourcePath, const std:
         throw FileError(FileError::Action::Read, sourcePath, "Not enough memory to read it");
     }
 
-    if (!m_open || m_open->path != mboxPath)
-        openMbox(mboxPath, sourcePath);
-    if (!m_open->file)
-        return Result::MboxMissing;
-    if (!m_open->lockedSince && !lock(sourcePath, yield))
-        return Result::Stopped;
-
-    const auto recordOf = [&](LineBreaks lineBreaks, const std::string &separatorLine) {
-        return RecordMaker{separatorLine, text, lineBreaks};
+    const auto failure = [&](const platform::SystemError &error) {
+        ReleaseLock();
+        return FileError(FileError::Action::Read, mboxPath,
+                         std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
     };
-    Result result = Result::NotFound;
     try {
-        std::uint64_t digest = 0;
+        if (!m_open || m_open->path != mboxPath)
+            openMbox(mboxPath, sourcePath);
+        if (!m_open->file)
+            return Result::MboxMissing;
+        if (!m_open->lockedSince && !lock(sourcePath, yield))
+            return Result::Stopped;
         const std::string ours = separator + std::string(LineBreakText(m_lineBreaks));
         const std::string other = separator + std::string(LineBreakText(otherThan(m_lineBreaks)));
-        if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole, recordOf(m_lineBreaks, ours), digest))
-            result = Result::Found;
-        else if (ClaimRecord(*m_open->index, *m_open->file, m_open->whole, recordOf(otherThan(m_lineBreaks), other),
-                             digest))
-            result = Result::OtherForm;
+        const Result result = find(RecordMaker{ours, text, m_lineBreaks},
+                                   RecordMaker{other, text, otherThan(m_lineBreaks)});
+        if (std::chrono::steady_clock::now() - *m_open->lockedSince >= m_keepLock)
+            ReleaseLock();
+        return result;
     } catch (const platform::SystemError &error) {
-        ReleaseLock();
-        throw FileError(FileError::Action::Read, mboxPath,
-                        std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
+        throw failure(error);
     }
-    if (std::chrono::steady_clock::now() - *m_open->lockedSince >= m_keepLock)
-        ReleaseLock();
-    return result;
+}
+
+// Looks for the record at the cursor first, then, once the file is indexed, anywhere.
+MboxChecker::Result MboxChecker::find(const RecordMaker &record, const RecordMaker &otherForm)
+{
+    OpenMbox &mbox = *m_open;
+    MboxState &state = *mbox.state;
+    if (!state.indexed) {
+        std::uint64_t end = 0;
+        const RecordBytes bytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
+            record.writeTo(compare);
+        };
+        if (state.cursor < mbox.whole && RecordIsAt(*mbox.file, mbox.whole, state.cursor, bytes, end)) {
+            state.cursor = end;
+            return Result::Found;
+        }
+        index();
+    }
+    std::uint64_t digest = 0;
+    if (ClaimRecord(state.index, *mbox.file, mbox.whole, record, digest))
+        return Result::Found;
+    if (ClaimRecord(state.index, *mbox.file, mbox.whole, otherForm, digest))
+        return Result::OtherForm;
+    return Result::NotFound;
+}
+
+// From the cursor on to indexing the file: the records before the cursor were
+// found, one for each message, in order.
+void MboxChecker::index()
+{
+    MboxState &state = *m_open->state;
+    state.indexed = true;
+    readMbox();
+    state.index.ClaimBefore(state.cursor);
 }
 
 void MboxChecker::openMbox(const std::string &mboxPath, const std::string &sourcePath)
 {
-    ReleaseLock();
-    if (m_open && m_open->index)
-        m_open->index->Compact();
+    leaveMbox();
     m_open = std::make_unique<OpenMbox>();
     m_open->path = mboxPath;
     try {
@@ -108,44 +142,74 @@ void MboxChecker::openMbox(const std::string &mboxPath, const std::string &sourc
         throw FileError(FileError::Action::Read, mboxPath,
                         std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
     }
-    std::unique_ptr<MboxIndex> &index = m_indexes[mboxPath];
-    if (!index)
-        index = std::make_unique<MboxIndex>();
-    m_open->index = index.get();
+    std::unique_ptr<MboxState> &state = m_mboxes[mboxPath];
+    if (!state)
+        state = std::make_unique<MboxState>();
+    m_open->state = state.get();
+}
+
+// Done with the open mbox for now: the records after the cursor are indexed, so that
+// they are counted (and found, should the walk come back); an index keeps its
+// records in as little memory as they take.
+void MboxChecker::leaveMbox()
+{
+    if (!m_open || !m_open->file)
+        return;
+    MboxState &state = *m_open->state;
+    if (!state.indexed && state.cursor < m_open->whole) {
+        try {
+            if (m_open->lockedSince || m_open->file->Lock(kMboxLockTimeout)) {
+                m_open->lockedSince = std::chrono::steady_clock::now();
+                m_open->whole = wholeLength(m_open->file->Size());
+                index();
+            }
+        } catch (const platform::SystemError &) {
+            // Its records go uncounted; every message looked for was found or told.
+        }
+    }
+    ReleaseLock();
+    state.index.Compact();
 }
 
 // Takes the lock and reads the records appended since the file was last read.
 bool MboxChecker::lock(const std::string &sourcePath, const YieldHook &yield)
 {
     OpenMbox &mbox = *m_open;
-    const auto failure = [&](const platform::SystemError &error, const std::string &reason) {
-        return FileError(FileError::Action::Read, mbox.path, reason + " (looking for '" + sourcePath + "' in it)",
-                         sourcePath, error);
-    };
     try {
         if (!mbox.file->Lock(kMboxLockTimeout, yield))
             return false;
     } catch (const platform::SystemError &error) {
-        if (error.kind() == platform::SystemError::Kind::LockTimeout)
-            throw failure(error,
-                          "Another program has kept it locked for " + std::to_string(kMboxLockTimeout.count() / 1000)
-                              + " s");
-        throw failure(error, error.what());
+        if (error.kind() != platform::SystemError::Kind::LockTimeout)
+            throw;
+        throw FileError(FileError::Action::Read, mbox.path,
+                        "Another program has kept it locked for " + std::to_string(kMboxLockTimeout.count() / 1000)
+                            + " s (looking for '" + sourcePath + "' in it)",
+                        sourcePath, error);
     }
     mbox.lockedSince = std::chrono::steady_clock::now();
-    try {
-        mbox.whole = wholeLength(mbox.file->Size());
-        const bool wasForeign = mbox.index->Foreign();
-        mbox.index->CatchUp(*mbox.file, mbox.whole);
-        if (mbox.index->Foreign() && !wasForeign)
-            tellProblem("The mbox file '" + mbox.path
-                        + "' holds something other than records of this program (from byte "
-                        + std::to_string(mbox.index->ForeignAt()) + " on), so no message can be found in it");
-    } catch (const platform::SystemError &error) {
-        ReleaseLock();
-        throw failure(error, error.what());
-    }
+    MboxState &state = *mbox.state;
+    const platform::FileIdentity identity = mbox.file->Identity();
+    mbox.whole = wholeLength(mbox.file->Size());
+    // Another file at the path now, or one cut shorter: looked at afresh.
+    if ((state.known && state.identity != identity) || state.cursor > mbox.whole)
+        state = MboxState();
+    state.known = true;
+    state.identity = identity;
+    if (state.indexed)
+        readMbox();
     return true;
+}
+
+// Brings the index up to the whole records' end; tells a part that is not records.
+void MboxChecker::readMbox()
+{
+    OpenMbox &mbox = *m_open;
+    MboxIndex &index = mbox.state->index;
+    const bool wasForeign = index.Foreign();
+    index.CatchUp(*mbox.file, mbox.whole);
+    if (index.Foreign() && !wasForeign)
+        tellProblem("The mbox file '" + mbox.path + "' holds something other than records of this program (from byte "
+                    + std::to_string(index.ForeignAt()) + " on), so no message can be found in it");
 }
 
 // How much of the file, size bytes long and locked, is whole records: all of it,
@@ -195,11 +259,13 @@ std::vector<std::string> MboxChecker::TakeProblems()
     return std::exchange(m_problems, {});
 }
 
-std::size_t MboxChecker::UnclaimedRecords() const
+std::size_t MboxChecker::UnclaimedRecords()
 {
+    leaveMbox();
+    m_open.reset();
     std::size_t count = 0;
-    for (const auto &[path, index] : m_indexes)
-        count += index->UnclaimedCount();
+    for (const auto &[path, state] : m_mboxes)
+        count += state->index.UnclaimedCount();
     return count;
 }
 

@@ -15,17 +15,21 @@
 // Looks for the records of messages in their mbox files without changing a byte of
 // them: what quorvex-cli's --verify proves, and what --dry-run --skip-existing counts.
 //
-// An mbox is read as the writer reads it with skipExisting (MboxIndex): once, as a
-// stream, under its lock, and again only for what was appended since; each record
-// found for a message is claimed, so that k messages of the same bytes need k
-// records. The lock is the shared one (platform::OpenReadableFile): no writer is in
-// the middle of a record while the file is read. A record that an interrupted writer
-// left torn at the end (its journal says so, or the bytes do) is not counted, and is
-// told as a problem; it is never cut off here.
+// Each record found for a message is claimed, so that k messages of the same bytes
+// need k records. Messages are looked for first where the record after the last one
+// found begins (a conversion writes a folder's records in the walk's order, so that
+// checking its output compares each message with the file's next bytes, and nothing
+// more); at the first message that is not there, the file is indexed as the writer
+// indexes it with skipExisting (MboxIndex: read once, as a stream, and again only
+// for what was appended since), the records before that point claimed. The lock is the shared one
+// (platform::OpenReadableFile): no writer is in the middle of a record while the file is read. A record that an
+// interrupted writer left torn at the end (its journal says so, or the bytes do) is not counted, and is told as a
+// problem; it is never cut off here.
 
 namespace quorvex {
 
 class MboxIndex;
+struct RecordMaker;
 
 
 class MboxChecker final {
@@ -59,24 +63,31 @@ public:
     // is not records of this program. Each file's problem is told once.
     std::vector<std::string> TakeProblems();
 
-    // The records of the mbox files looked in that no message has claimed.
-    std::size_t UnclaimedRecords() const;
+    // The records of the mbox files looked in that no message has claimed; ends the
+    // checks of the mbox file last looked in (the next check opens it again).
+    std::size_t UnclaimedRecords();
 
 private:
     struct OpenMbox;
+    struct MboxState;
 
     void openMbox(const std::string &mboxPath, const std::string &sourcePath);
+    void leaveMbox();
     bool lock(const std::string &sourcePath, const YieldHook &yield);
+    void readMbox();
+    void index();
+    Result find(const RecordMaker &record, const RecordMaker &otherForm);
     std::uint64_t wholeLength(std::uint64_t size);
     void tellProblem(std::string problem);
 
     LineBreaks m_lineBreaks;
     std::chrono::milliseconds m_keepLock;
     std::unique_ptr<OpenMbox> m_open;
-    // The records of each mbox file looked in, by path, kept (compacted) for the run:
-    // a message of a later SOURCE may go to an mbox already left, and each record
-    // stands for one message of the whole run.
-    std::map<std::string, std::unique_ptr<MboxIndex>> m_indexes;
+    // What is known of each mbox file looked in, by path, kept for the run: a message
+    // of a later SOURCE may go to an mbox already left, and each record stands for
+    // one message of the whole run. An mbox whose records were all found in order
+    // costs its path and a few numbers; one that had to be indexed, 16 bytes a record.
+    std::map<std::string, std::unique_ptr<MboxState>> m_mboxes;
     std::set<std::string> m_problemTold; // the mbox files whose problem was told
     std::vector<std::string> m_problems;
     platform::FileContents m_source;

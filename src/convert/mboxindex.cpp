@@ -266,6 +266,20 @@ private:
 
 } // namespace
 
+bool RecordIsAt(platform::ReadableFile &file, std::uint64_t size, std::uint64_t start, const RecordBytes &record,
+                std::uint64_t &end)
+{
+    FileComparer comparer(file, start, size);
+    record([&comparer](const char *data, std::size_t count) { comparer.compare(data, count); });
+    if (!comparer.same())
+        return false;
+    // The record ends there: at the file's end or where the next one begins.
+    end = comparer.end();
+    char next[kFromSpace.size()];
+    return end == size
+        || (file.ReadAt(end, next, sizeof next) == sizeof next && std::string_view(next, sizeof next) == kFromSpace);
+}
+
 RecordDigest::RecordDigest() noexcept
 {
     const DigestKey &key = processKey();
@@ -374,16 +388,8 @@ bool MboxIndex::Claim(platform::ReadableFile &file, std::uint64_t size, std::uin
         Entry &entry = m_entries[m_slots[slot] - 1];
         if (entry.digest != digest)
             continue;
-        FileComparer comparer(file, entry.start(), size);
-        record([&comparer](const char *data, std::size_t count) { comparer.compare(data, count); });
-        if (!comparer.same())
-            continue;
-        // The record ends there: at the file's end or where the next one begins.
-        const std::uint64_t end = comparer.end();
-        char next[kFromSpace.size()];
-        if (end != size
-            && !(file.ReadAt(end, next, sizeof next) == sizeof next
-                 && std::string_view(next, sizeof next) == kFromSpace))
+        std::uint64_t end = 0;
+        if (!RecordIsAt(file, size, entry.start(), record, end))
             continue;
         entry.startAndClaim |= kClaimed;
         unplace(slot);
@@ -427,6 +433,16 @@ void MboxIndex::makeSlots(std::size_t count)
         if (!m_entries[i].claimed())
             place(i);
     }
+}
+
+void MboxIndex::ClaimBefore(std::uint64_t offset)
+{
+    for (Entry &entry : m_entries) {
+        if (entry.start() < offset)
+            entry.startAndClaim |= kClaimed;
+    }
+    m_slots.clear(); // made again, of the records not claimed, when next looked in
+    m_slots.shrink_to_fit();
 }
 
 std::size_t MboxIndex::UnclaimedCount() const noexcept

@@ -54,6 +54,12 @@ private:
 // Receives the bytes of a record piece by piece (see MboxIndex::Find).
 using RecordBytes = std::function<void(const std::function<void(const char *, std::size_t)> &)>;
 
+// Whether the record's bytes are in the file (size bytes long) at start, followed by
+// the end of the file or by the next record ("From "); end receives where it ends.
+// Throws platform::SystemError when the file cannot be read.
+bool RecordIsAt(platform::ReadableFile &file, std::uint64_t size, std::uint64_t start, const RecordBytes &record,
+                std::uint64_t &end);
+
 class MboxIndex final {
 public:
     // Brings the index up to the file's length, reading only what it has not read
@@ -76,6 +82,10 @@ public:
     // message looked for, and is not found again. Throws platform::SystemError when
     // the file cannot be read.
     bool Claim(platform::ReadableFile &file, std::uint64_t size, std::uint64_t digest, const RecordBytes &record);
+
+    // Claims every record that starts before offset: those a reader has already
+    // found, one by one, in the file's order (see MboxChecker).
+    void ClaimBefore(std::uint64_t offset);
 
     // Adds a record this run has just written from start to end (the file's end),
     // claimed by the message it was written for.

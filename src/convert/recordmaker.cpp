@@ -37,6 +37,12 @@ void RecordMaker::write(RecordTextSink &sink) const
     sink.append(ending.data(), ending.size());
 }
 
+void RecordMaker::writeTo(const std::function<void(const char *, std::size_t)> &to) const
+{
+    ForwardingSink forward(to);
+    write(forward);
+}
+
 bool ClaimRecord(MboxIndex &index, platform::ReadableFile &file, std::uint64_t size, const RecordMaker &record,
                  std::uint64_t &digest)
 {
@@ -47,8 +53,7 @@ bool ClaimRecord(MboxIndex &index, platform::ReadableFile &file, std::uint64_t s
     digester.digest.add(ending.data(), ending.size());
     digest = digester.digest.finish();
     const RecordBytes bytes = [&](const std::function<void(const char *, std::size_t)> &compare) {
-        ForwardingSink forward(compare);
-        record.write(forward);
+        record.writeTo(compare);
     };
     if (index.Claim(file, size, digest, bytes))
         return true;

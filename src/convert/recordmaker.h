@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 // The record of one message, made piece by piece wherever it is needed: written to
@@ -22,6 +23,9 @@ struct RecordMaker {
     bool writeText(RecordTextSink &sink) const;
 
     void write(RecordTextSink &sink) const;
+
+    // The whole record to a function, piece by piece (a RecordBytes).
+    void writeTo(const std::function<void(const char *, std::size_t)> &to) const;
 };
 
 // Claims a record of the message that is in the file and that no message has

@@ -119,6 +119,14 @@ TEST_P(MboxCheck, findsEachMessagesOwnRecord_andChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, MboxCheck, testing::Values(
     CheckCase{"everyRecordThere", [](Destination &s) { appendRecords(s, {&Destination::a, &Destination::b}); },
               {&Destination::b, &Destination::a}, {Result::Found, Result::Found}, 0, ""},
+    CheckCase{"inTheirOrder_withRecordsOfOthersAfter", [](Destination &s) {
+                  appendRecords(s, {&Destination::a, &Destination::b, &Destination::b});
+              },
+              {&Destination::a, &Destination::b}, {Result::Found, Result::Found}, 1, ""},
+    CheckCase{"inTheirOrder_thenNotRecordsOfOurs", [](Destination &s) {
+                  test::writeFile(s.mbox, std::string(kRecord) + "From someone Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n");
+              },
+              {&Destination::a}, {Result::Found}, 0, "holds something other than records of this program (from byte 149"},
     CheckCase{"recordRemoved", [](Destination &s) { appendRecords(s, {&Destination::b}); },
               {&Destination::a, &Destination::b}, {Result::NotFound, Result::Found}, 0, ""},
     CheckCase{"oneByteChanged", [](Destination &s) {
