@@ -131,8 +131,11 @@ int DryRun(const Options &options)
                 failures.emplace_back(error.what());
                 continue;
             }
-            for (const std::string &problem : checker.TakeProblems())
-                Print(StandardStream::Error, "quorvex-cli: warning: %s\n", problem.c_str());
+            const MboxChecker::Findings findings = checker.TakeFindings();
+            for (const auto *list : {&findings.problems, &findings.warnings}) {
+                for (const std::string &finding : *list)
+                    Print(StandardStream::Error, "quorvex-cli: warning: %s\n", finding.c_str());
+            }
         }
         tally.count(mboxPath, alreadyThere);
     }

@@ -1,7 +1,6 @@
 #include "cli/verify.h"
 
 #include "cli/console.h"
-#include "cli/distinctpaths.h"
 #include "cli/messagesources.h"
 #include "cli/run.h"
 #include "convert/fileerror.h"
@@ -64,6 +63,19 @@ void printLineBreaksHint(const VerifyTally &tally, LineBreaks lineBreaks)
           tally.otherForm == 1 ? "its" : "their", lf ? "LF" : "CR LF", lf ? "lf" : "crlf");
 }
 
+// A torn end is a failure (the mbox would not import cleanly, whatever it holds);
+// a part that is not records of this program (other mail) only a warning.
+void takeFindings(MboxChecker &checker, std::vector<std::string> &failures, ProgressLine &progress)
+{
+    MboxChecker::Findings findings = checker.TakeFindings();
+    for (std::string &problem : findings.problems)
+        failures.push_back(std::move(problem));
+    for (const std::string &warning : findings.warnings) {
+        progress.clear();
+        Print(StandardStream::Error, "quorvex-cli: warning: %s\n", warning.c_str());
+    }
+}
+
 } // namespace
 
 int Verify(const Options &options)
@@ -120,8 +132,7 @@ int Verify(const Options &options)
             failures.emplace_back(error.what());
         }
         ++tally.checked;
-        for (std::string &problem : checker.TakeProblems())
-            failures.push_back(std::move(problem));
+        takeFindings(checker, failures, progress);
         progress.show(tally.checked, messages.found(), messages.totalKnown());
     }
     checker.ReleaseLock();
@@ -139,7 +150,9 @@ int Verify(const Options &options)
         ListFailures(failures);
         return kExitFailure;
     }
-    printSummary(tally, checker.UnclaimedRecords());
+    const std::size_t unclaimed = checker.UnclaimedRecords();
+    takeFindings(checker, failures, progress);
+    printSummary(tally, unclaimed);
     ListFailures(failures);
     printLineBreaksHint(tally, options.lineBreaks);
     return failures.empty() ? 0 : kExitFailure;

@@ -208,8 +208,9 @@ void MboxChecker::readMbox()
     const bool wasForeign = index.Foreign();
     index.CatchUp(*mbox.file, mbox.whole);
     if (index.Foreign() && !wasForeign)
-        tellProblem("The mbox file '" + mbox.path + "' holds something other than records of this program (from byte "
-                    + std::to_string(index.ForeignAt()) + " on), so no message can be found in it");
+        tell(m_findings.warnings,
+             "The mbox file '" + mbox.path + "' holds something other than records of this program (from byte "
+                 + std::to_string(index.ForeignAt()) + " on), so no message can be found in it");
 }
 
 // How much of the file, size bytes long and locked, is whole records: all of it,
@@ -225,25 +226,26 @@ std::uint64_t MboxChecker::wholeLength(std::uint64_t size)
         // A writer between two records has its record whole (the end); one killed
         // in the middle of it left the file between the two.
         if (size != entry->start && size != entry->end)
-            tellProblem("The mbox file '" + mbox.path + "' ends inside the record of '" + entry->messagePath
-                        + "', which an interrupted run began (" + bytes(size - entry->start)
-                        + "); the next conversion into it cuts that part off");
+            tell(m_findings.problems,
+                 "The mbox file '" + mbox.path + "' ends inside the record of '" + entry->messagePath
+                     + "', which an interrupted run began (" + bytes(size - entry->start)
+                     + "); the next conversion into it cuts that part off");
         return size == entry->end ? size : entry->start;
     }
     // Another writer's records after the journal's, or no journal: the bytes tell.
     const MboxTail tail = ExamineMboxTail(*mbox.file, size, m_lineBreaks);
     if (tail.state != MboxTail::State::Torn)
         return size; // a part not ours makes the index foreign, and is told then
-    tellProblem("The mbox file '" + mbox.path + "' ends inside an unfinished record ("
+    tell(m_findings.problems, "The mbox file '" + mbox.path + "' ends inside an unfinished record ("
                 + bytes(size - tail.wholeLength) + " left by an interrupted run); the next conversion into it cuts that "
                 "part off");
     return tail.wholeLength;
 }
 
-void MboxChecker::tellProblem(std::string problem)
+void MboxChecker::tell(std::vector<std::string> &list, std::string finding)
 {
-    if (m_problemTold.insert(m_open->path).second)
-        m_problems.push_back(std::move(problem));
+    if (m_told.insert(m_open->path).second)
+        list.push_back(std::move(finding));
 }
 
 void MboxChecker::ReleaseLock() noexcept
@@ -254,9 +256,9 @@ void MboxChecker::ReleaseLock() noexcept
     }
 }
 
-std::vector<std::string> MboxChecker::TakeProblems()
+MboxChecker::Findings MboxChecker::TakeFindings()
 {
-    return std::exchange(m_problems, {});
+    return std::exchange(m_findings, {});
 }
 
 std::size_t MboxChecker::UnclaimedRecords()

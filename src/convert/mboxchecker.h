@@ -59,9 +59,15 @@ public:
     void ReleaseLock() noexcept;
 
     // What was found wrong with the mbox files looked in since the last call, one
-    // sentence each, naming the file: an end torn by an interrupted run, a part that
-    // is not records of this program. Each file's problem is told once.
-    std::vector<std::string> TakeProblems();
+    // sentence each, naming the file: an end torn by an interrupted run (a problem:
+    // the file would not import cleanly), a part that is not records of this program
+    // (a warning: other mail, in which nothing can be looked for). Each file's is told
+    // once.
+    struct Findings {
+        std::vector<std::string> problems;
+        std::vector<std::string> warnings;
+    };
+    Findings TakeFindings();
 
     // The records of the mbox files looked in that no message has claimed; ends the
     // checks of the mbox file last looked in (the next check opens it again).
@@ -78,7 +84,7 @@ private:
     void index();
     Result find(const RecordMaker &record, const RecordMaker &otherForm);
     std::uint64_t wholeLength(std::uint64_t size);
-    void tellProblem(std::string problem);
+    void tell(std::vector<std::string> &list, std::string finding);
 
     LineBreaks m_lineBreaks;
     std::chrono::milliseconds m_keepLock;
@@ -88,8 +94,8 @@ private:
     // one message of the whole run. An mbox whose records were all found in order
     // costs its path and a few numbers; one that had to be indexed, 16 bytes a record.
     std::map<std::string, std::unique_ptr<MboxState>> m_mboxes;
-    std::set<std::string> m_problemTold; // the mbox files whose problem was told
-    std::vector<std::string> m_problems;
+    std::set<std::string> m_told; // the mbox files whose problem or warning was told
+    Findings m_findings;
     platform::FileContents m_source;
 };
 

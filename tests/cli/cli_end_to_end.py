@@ -761,6 +761,9 @@ class EndToEnd(unittest.TestCase):
             ("records of other messages", add_other_records, 0, [],
              ["Verified 4 of 4 messages: each is in its mbox",
               "2 records in the mbox files match no listed message"]),
+            ("other mail after the records", lambda: change(sent, lambda data: data + b"From someone Mon Jan  5 "
+                                                            b"09:03:07 2009\nX: 1\n\nbody\n\n"), 0,
+             [], ["Verified 4 of 4 messages: each is in its mbox"]),
             ("unreadable message", lambda: os.mkfifo(os.path.join(self.root, "Mail/Sent/e.eml")), 1,
              [f"Cannot read '{os.path.join(self.root, 'Mail/Sent/e.eml')}': Not a regular file"],
              ["Verified 4 of 5 messages: 1 is not in its mbox"]),
@@ -782,6 +785,10 @@ class EndToEnd(unittest.TestCase):
                                 + "".join(f"  {failure}\n" for failure in failures))
                 if name == "unreadable message":  # the system's words for a FIFO vary; the start is ours
                     self.assertTrue(result.stderr.startswith(expected.rsplit(":", 1)[0]), result.stderr)
+                elif name == "other mail after the records":  # a warning: nothing can be found there
+                    self.assertEqual(result.stderr, f"quorvex-cli: warning: The mbox file '{sent}' holds something "
+                                                    f"other than records of this program (from byte "
+                                                    f"{len(record_d)} on), so no message can be found in it\n")
                 else:
                     self.assertEqual(result.stderr, expected)
         os.remove(os.path.join(self.root, "Mail/Sent/e.eml"))

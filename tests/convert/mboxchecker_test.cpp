@@ -37,7 +37,8 @@ struct CheckCase {
     std::vector<std::string Destination::*> messages; // checked in this order
     std::vector<Result> expected;
     std::size_t unclaimed;
-    std::string problemStart; // "" for none; else how the one problem told starts
+    std::string toldStart; // "" for none; else how the one problem or warning told starts
+    bool warning = false;  // what is told is a warning, not a problem
     LineBreaks lineBreaks = LineBreaks::CrLf;
 };
 
@@ -95,15 +96,18 @@ TEST_P(MboxCheck, findsEachMessagesOwnRecord_andChangesNothing)
         results.push_back(checker.Check(setup.*message, setup.mbox));
     EXPECT_EQ(results, c.expected);
     EXPECT_EQ(checker.UnclaimedRecords(), c.unclaimed);
-    const std::vector<std::string> problems = checker.TakeProblems();
-    if (c.problemStart.empty()) {
-        EXPECT_TRUE(problems.empty()) << problems.front();
+    const MboxChecker::Findings findings = checker.TakeFindings();
+    const std::vector<std::string> &told = c.warning ? findings.warnings : findings.problems;
+    EXPECT_TRUE((c.warning ? findings.problems : findings.warnings).empty());
+    if (c.toldStart.empty()) {
+        EXPECT_TRUE(told.empty()) << told.front();
     } else {
-        ASSERT_EQ(problems.size(), 1u);
-        const std::string start = "The mbox file '" + setup.mbox + "' " + c.problemStart;
-        EXPECT_EQ(problems[0].substr(0, start.size()), start);
+        ASSERT_EQ(told.size(), 1u);
+        const std::string start = "The mbox file '" + setup.mbox + "' " + c.toldStart;
+        EXPECT_EQ(told[0].substr(0, start.size()), start);
     }
-    EXPECT_TRUE(checker.TakeProblems().empty()) << "told once";
+    const MboxChecker::Findings again = checker.TakeFindings();
+    EXPECT_TRUE(again.problems.empty() && again.warnings.empty()) << "told once";
 
     EXPECT_EQ(test::fileExists(setup.mbox), mboxThere);
     if (mboxThere) {
@@ -126,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MboxCheck, testing::Values(
     CheckCase{"inTheirOrder_thenNotRecordsOfOurs", [](Destination &s) {
                   test::writeFile(s.mbox, std::string(kRecord) + "From someone Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n");
               },
-              {&Destination::a}, {Result::Found}, 0, "holds something other than records of this program (from byte 149"},
+              {&Destination::a}, {Result::Found}, 0, "holds something other than records of this program (from byte 149", true},
     CheckCase{"recordRemoved", [](Destination &s) { appendRecords(s, {&Destination::b}); },
               {&Destination::a, &Destination::b}, {Result::NotFound, Result::Found}, 0, ""},
     CheckCase{"oneByteChanged", [](Destination &s) {
@@ -145,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MboxCheck, testing::Values(
     CheckCase{"otherLineBreaks", [](Destination &s) { appendRecords(s, {&Destination::a}, LineBreaks::Lf); },
               {&Destination::a}, {Result::OtherForm}, 0, ""},
     CheckCase{"lfRecords_lookedForAsLf", [](Destination &s) { appendRecords(s, {&Destination::a, &Destination::b}, LineBreaks::Lf); },
-              {&Destination::a, &Destination::b}, {Result::Found, Result::Found}, 0, "", LineBreaks::Lf},
+              {&Destination::a, &Destination::b}, {Result::Found, Result::Found}, 0, "", false, LineBreaks::Lf},
     CheckCase{"tornByAKilledWriter_itsJournalTells", killedInsideB,
               {&Destination::a, &Destination::b}, {Result::Found, Result::NotFound}, 0,
               "ends inside the record of '"},
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MboxCheck, testing::Values(
     CheckCase{"notRecordsOfOurs", [](Destination &s) {
                   test::writeFile(s.mbox, "From someone Mon Jan  5 09:03:07 2009\nX: 1\n\nbody\n\n" + std::string(kRecord));
               },
-              {&Destination::a}, {Result::NotFound}, 0, "holds something other than records of this program (from byte 0"}),
+              {&Destination::a}, {Result::NotFound}, 0, "holds something other than records of this program (from byte 0", true}),
     [](const testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
 // clang-format on
 
