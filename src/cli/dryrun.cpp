@@ -19,8 +19,6 @@ namespace quorvex::cli {
 
 namespace {
 
-constexpr std::chrono::milliseconds kKeepLock{50};
-
 // The messages that go to one mbox file one after another (a folder's).
 struct MboxGroup {
     std::string path;
@@ -97,24 +95,20 @@ int DryRun(const Options &options)
         Print(StandardStream::Error, "quorvex-cli: warning: no .eml file was found in '%s'\n", folder.path.c_str());
     });
     // Only with --skip-existing are the messages read, and their mbox files (never written).
-    MboxChecker checker(options.lineBreaks, kKeepLock);
+    MboxChecker checker(options.lineBreaks);
     const std::function<bool()> goOn = [] { return !platform::StopRequested(); };
 
     DryRunTally tally(options.skipExisting);
     for (;;) {
         std::optional<std::string> message;
         try {
-            message = messages.next([&] {
-                checker.ReleaseLock();
-                return goOn();
-            });
+            message = messages.next(goOn);
         } catch (const WalkError &error) {
             failures.emplace_back(error.what());
             continue;
         }
         if (!message || platform::StopRequested()) {
             if (message || messages.stopped()) {
-                checker.ReleaseLock();
                 tally.printGroup();
                 Print(StandardStream::Error, "quorvex-cli: Stopped after %s; nothing was written\n",
                       Counted(tally.handled(), "message", "messages").c_str());
@@ -139,7 +133,6 @@ int DryRun(const Options &options)
         }
         tally.count(mboxPath, alreadyThere);
     }
-    checker.ReleaseLock();
     tally.printGroup();
     if (tally.handled() == 0) {
         if (failures.empty())

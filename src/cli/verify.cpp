@@ -18,10 +18,6 @@ namespace quorvex::cli {
 
 namespace {
 
-// The lock of an mbox is kept across the messages of a folder for a short while, as
-// a conversion keeps it: writers into the same mbox still get their turns.
-constexpr std::chrono::milliseconds kKeepLock{50};
-
 struct VerifyTally {
     std::size_t checked = 0; // found, not found, or failed
     std::size_t found = 0;
@@ -95,7 +91,7 @@ int Verify(const Options &options)
         progress.clear();
         Print(StandardStream::Error, "quorvex-cli: warning: no .eml file was found in '%s'\n", folder.path.c_str());
     });
-    MboxChecker checker(options.lineBreaks, kKeepLock);
+    MboxChecker checker(options.lineBreaks);
     const std::function<bool()> goOn = [] { return !platform::StopRequested(); };
 
     VerifyTally tally;
@@ -103,10 +99,7 @@ int Verify(const Options &options)
     for (;;) {
         std::optional<std::string> message;
         try {
-            message = messages.next([&] {
-                checker.ReleaseLock();
-                return goOn();
-            });
+            message = messages.next(goOn);
         } catch (const WalkError &error) {
             failures.emplace_back(error.what());
             continue;
@@ -135,7 +128,6 @@ int Verify(const Options &options)
         takeFindings(checker, failures, progress);
         progress.show(tally.checked, messages.found(), messages.totalKnown());
     }
-    checker.ReleaseLock();
     progress.clear();
 
     if (stopped) {

@@ -22,6 +22,13 @@ std::string bytes(std::uint64_t count)
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+// A writer keeps the lock across its records for a while (50 ms, quorvex-cli), then
+// gives it up and takes it again for its next record a few microseconds later: asked
+// for this often, the lock is had in one of those moments within a few of its turns,
+// not only once the writer is done. It is held only to find where the whole records
+// end.
+constexpr std::chrono::microseconds kAskForTheLockEvery{200};
+
 LineBreaks otherThan(LineBreaks lineBreaks) noexcept
 {
     return lineBreaks == LineBreaks::CrLf ? LineBreaks::Lf : LineBreaks::CrLf;
@@ -41,13 +48,15 @@ struct MboxChecker::OpenMbox {
     std::string path;
     std::unique_ptr<platform::ReadableFile> file; // none when there is no file at the path
     MboxState *state = nullptr;
-    std::uint64_t whole = 0; // the length of the whole records, as last read under the lock
-    std::optional<std::chrono::steady_clock::time_point> lockedSince;
+    // The length of the whole records, as last found under the lock: those bytes
+    // stay as they are (writers append after them, and cut back only what they
+    // wrote after them), so they are read without the lock.
+    std::uint64_t whole = 0;
+    bool read = false; // whole was found since the file was opened
 };
 
-MboxChecker::MboxChecker(LineBreaks lineBreaks, std::chrono::milliseconds keepLock)
+MboxChecker::MboxChecker(LineBreaks lineBreaks)
     : m_lineBreaks(lineBreaks)
-    , m_keepLock(keepLock)
 {
 }
 
@@ -70,27 +79,26 @@ MboxChecker::Result MboxChecker::Check(const std::string &sourcePath, const std:
         throw FileError(FileError::Action::Read, sourcePath, "Not enough memory to read it");
     }
 
-    const auto failure = [&](const platform::SystemError &error) {
-        ReleaseLock();
-        return FileError(FileError::Action::Read, mboxPath,
-                         std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
-    };
     try {
         if (!m_open || m_open->path != mboxPath)
             openMbox(mboxPath, sourcePath);
         if (!m_open->file)
             return Result::MboxMissing;
-        if (!m_open->lockedSince && !lock(sourcePath, yield))
+        if (!m_open->read && !readEnd(sourcePath, yield))
             return Result::Stopped;
         const std::string ours = separator + std::string(LineBreakText(m_lineBreaks));
         const std::string other = separator + std::string(LineBreakText(otherThan(m_lineBreaks)));
-        const Result result = find(RecordMaker{ours, text, m_lineBreaks},
-                                   RecordMaker{other, text, otherThan(m_lineBreaks)});
-        if (std::chrono::steady_clock::now() - *m_open->lockedSince >= m_keepLock)
-            ReleaseLock();
+        const RecordMaker record{ours, text, m_lineBreaks};
+        const RecordMaker otherForm{other, text, otherThan(m_lineBreaks)};
+        Result result = find(record, otherForm);
+        // Not among the records there were: perhaps among those appended since.
+        const std::uint64_t whole = m_open->whole;
+        if (result == Result::NotFound && readEnd(sourcePath, yield) && m_open->whole != whole)
+            result = find(record, otherForm);
         return result;
     } catch (const platform::SystemError &error) {
-        throw failure(error);
+        throw FileError(FileError::Action::Read, mboxPath,
+                        std::string(error.what()) + " (looking for '" + sourcePath + "' in it)", sourcePath, error);
     }
 }
 
@@ -156,27 +164,23 @@ void MboxChecker::leaveMbox()
     if (!m_open || !m_open->file)
         return;
     MboxState &state = *m_open->state;
-    if (!state.indexed && state.cursor < m_open->whole) {
-        try {
-            if (m_open->lockedSince || m_open->file->Lock(kMboxLockTimeout)) {
-                m_open->lockedSince = std::chrono::steady_clock::now();
-                m_open->whole = wholeLength(m_open->file->Size());
-                index();
-            }
-        } catch (const platform::SystemError &) {
-            // Its records go uncounted; every message looked for was found or told.
-        }
+    try {
+        if (!state.indexed && state.cursor < m_open->whole)
+            index();
+    } catch (const platform::SystemError &) {
+        // Its records go uncounted; every message looked for was found or told.
     }
-    ReleaseLock();
     state.index.Compact();
 }
 
-// Takes the lock and reads the records appended since the file was last read.
-bool MboxChecker::lock(const std::string &sourcePath, const YieldHook &yield)
+// Finds, under the lock, where the whole records end (see wholeLength), then reads
+// the records appended before that, if the file is indexed. False when the yield
+// hook asked to stop while waiting for the lock.
+bool MboxChecker::readEnd(const std::string &sourcePath, const YieldHook &yield)
 {
     OpenMbox &mbox = *m_open;
     try {
-        if (!mbox.file->Lock(kMboxLockTimeout, yield))
+        if (!mbox.file->Lock(kMboxLockTimeout, yield, kAskForTheLockEvery))
             return false;
     } catch (const platform::SystemError &error) {
         if (error.kind() != platform::SystemError::Kind::LockTimeout)
@@ -186,10 +190,16 @@ bool MboxChecker::lock(const std::string &sourcePath, const YieldHook &yield)
                             + " s (looking for '" + sourcePath + "' in it)",
                         sourcePath, error);
     }
-    mbox.lockedSince = std::chrono::steady_clock::now();
     MboxState &state = *mbox.state;
     const platform::FileIdentity identity = mbox.file->Identity();
-    mbox.whole = wholeLength(mbox.file->Size());
+    try {
+        mbox.whole = wholeLength(mbox.file->Size());
+    } catch (...) {
+        mbox.file->Unlock();
+        throw;
+    }
+    mbox.file->Unlock();
+    mbox.read = true;
     // Another file at the path now, or one cut shorter: looked at afresh.
     if ((state.known && state.identity != identity) || state.cursor > mbox.whole)
         state = MboxState();
@@ -246,14 +256,6 @@ void MboxChecker::tell(std::vector<std::string> &list, std::string finding)
 {
     if (m_told.insert(m_open->path).second)
         list.push_back(std::move(finding));
-}
-
-void MboxChecker::ReleaseLock() noexcept
-{
-    if (m_open && m_open->lockedSince) {
-        m_open->file->Unlock();
-        m_open->lockedSince.reset();
-    }
 }
 
 MboxChecker::Findings MboxChecker::TakeFindings()

@@ -42,9 +42,8 @@ public:
         Stopped,     // the yield hook asked to stop while waiting for the lock
     };
 
-    // lineBreaks: the form the records are looked for in. keepLock: how long the lock
-    // may be kept across the messages of one mbox (see AppendOptions::keepLock).
-    MboxChecker(LineBreaks lineBreaks, std::chrono::milliseconds keepLock);
+    // lineBreaks: the form the records are looked for in.
+    explicit MboxChecker(LineBreaks lineBreaks);
     ~MboxChecker();
     MboxChecker(const MboxChecker &) = delete;
     MboxChecker &operator=(const MboxChecker &) = delete;
@@ -53,10 +52,6 @@ public:
     // at mboxPath. Throws FileError naming the message when it cannot be read, and
     // naming the mbox (and the message) when the mbox cannot be opened, locked or read.
     Result Check(const std::string &sourcePath, const std::string &mboxPath, const YieldHook &yield = {});
-
-    // Lets go of the lock kept after the last message, before anything that may take
-    // long (listing a folder).
-    void ReleaseLock() noexcept;
 
     // What was found wrong with the mbox files looked in since the last call, one
     // sentence each, naming the file: an end torn by an interrupted run (a problem:
@@ -79,7 +74,7 @@ private:
 
     void openMbox(const std::string &mboxPath, const std::string &sourcePath);
     void leaveMbox();
-    bool lock(const std::string &sourcePath, const YieldHook &yield);
+    bool readEnd(const std::string &sourcePath, const YieldHook &yield);
     void readMbox();
     void index();
     Result find(const RecordMaker &record, const RecordMaker &otherForm);
@@ -87,7 +82,6 @@ private:
     void tell(std::vector<std::string> &list, std::string finding);
 
     LineBreaks m_lineBreaks;
-    std::chrono::milliseconds m_keepLock;
     std::unique_ptr<OpenMbox> m_open;
     // What is known of each mbox file looked in, by path, kept for the run: a message
     // of a later SOURCE may go to an mbox already left, and each record stands for

@@ -62,14 +62,14 @@ void ReadAll(FileContents &contents, std::uint64_t expected, std::size_t limit,
     contents.size = filled;
 }
 
-bool ReadableFile::Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting)
+bool ReadableFile::Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting,
+                        std::chrono::microseconds longestPause)
 {
-    constexpr std::chrono::milliseconds kLongestPause{50};
     constexpr std::chrono::milliseconds kAskEvery{200};
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + timeout;
     auto nextAsk = start + kAskEvery;
-    auto pause = std::chrono::milliseconds(1);
+    std::chrono::microseconds pause = std::min<std::chrono::microseconds>(std::chrono::milliseconds(1), longestPause);
     while (!TryLock()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
@@ -80,7 +80,7 @@ bool ReadableFile::Lock(std::chrono::milliseconds timeout, const std::function<b
             nextAsk = std::chrono::steady_clock::now() + kAskEvery;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, kLongestPause);
+        pause = std::min(pause * 2, longestPause);
     }
     return true;
 }

@@ -87,11 +87,15 @@ public:
     virtual ~ReadableFile() = default;
 
     // Takes the lock on the whole file (an fcntl lock on POSIX, LockFileEx on
-    // Windows), asking again with a growing pause while another program holds it, at
-    // most for timeout; throws LockTimeout after that. While it waits, keepWaiting
-    // (when given) is asked every 200 ms or so; when it says no, Lock returns false
-    // without the lock. The lock is released by Unlock or when the object goes.
-    bool Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting = {});
+    // Windows), asking again with a growing pause (up to longestPause) while another
+    // program holds it, at most for timeout; throws LockTimeout after that. While it
+    // waits, keepWaiting (when given) is asked every 200 ms or so; when it says no,
+    // Lock returns false without the lock. The lock is released by Unlock or when the
+    // object goes. The locks are not queued: one that another program gives up and
+    // takes again at once goes to whoever asks in between, so a program that must
+    // get its turn against a writer keeping the lock across records asks often.
+    bool Lock(std::chrono::milliseconds timeout, const std::function<bool()> &keepWaiting = {},
+              std::chrono::microseconds longestPause = std::chrono::milliseconds(50));
 
     // One attempt at the lock: false when another program holds it.
     virtual bool TryLock() = 0;

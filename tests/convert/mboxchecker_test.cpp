@@ -90,7 +90,7 @@ TEST_P(MboxCheck, findsEachMessagesOwnRecord_andChangesNothing)
     const bool journalThere = test::fileExists(journal);
     const std::string journalBefore = journalThere ? test::readFile(journal) : std::string();
 
-    MboxChecker checker(c.lineBreaks, 0ms);
+    MboxChecker checker(c.lineBreaks);
     std::vector<Result> results;
     for (const auto message : c.messages)
         results.push_back(checker.Check(setup.*message, setup.mbox));
@@ -180,7 +180,7 @@ TEST(MboxCheckFailures, unreadableMessage_namesIt_andALockedMboxIsWaitedFor)
     const std::string mbox = dir / "out/Inbox.mbox";
     const std::string a = dir / "a.eml";
     test::writeFile(a, kMessage);
-    MboxChecker checker(LineBreaks::CrLf, 0ms);
+    MboxChecker checker(LineBreaks::CrLf);
     try {
         checker.Check(dir / "missing.eml", mbox);
         ADD_FAILURE() << "no FileError";
