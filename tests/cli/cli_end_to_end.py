@@ -2,8 +2,9 @@
 """Converts small trees with quorvex-cli and reads the result back with Python's own
 mbox reader (and, for LF line breaks, procmail's formail and GNU Mailutils when they
 are installed): the same messages, in the walk's order, with the same bytes once the
-mboxrd quoting is undone; reruns with --skip-existing; the command line's messages
-and exit statuses.
+mboxrd quoting is undone; reruns with --skip-existing; --verify over converted
+trees, damaged ones and an mbox another run appends to meanwhile, and --dry-run; the
+command line's messages and exit statuses.
 
     cli_end_to_end.py CLI [--shim SHIM] [unittest options]
 
