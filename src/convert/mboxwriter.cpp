@@ -21,6 +21,11 @@ namespace quorvex {
 
 namespace {
 
+std::chrono::steady_clock::time_point now(const AppendOptions &options)
+{
+    return options.clock ? options.clock() : std::chrono::steady_clock::now();
+}
+
 bool goOn(const YieldHook &yield)
 {
     return !yield || yield();
@@ -444,7 +449,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         if (!m_open->lockedSince) {
             if (!m_open->file->Lock(options.lockTimeout, options.yield))
                 return AppendOutcome::Stopped;
-            m_open->lockedSince = std::chrono::steady_clock::now();
+            m_open->lockedSince = now(options);
         }
     } catch (const platform::SystemError &error) {
         if (error.kind() == platform::SystemError::Kind::LockTimeout)
@@ -468,8 +473,7 @@ AppendOutcome MboxWriter::writeRecord(const std::string &mboxPath, const std::st
         }
     } lock{mbox};
     const auto keepLockIfDue = [&] {
-        lock.keep = options.keepLock.count() > 0
-            && std::chrono::steady_clock::now() - *mbox.lockedSince < options.keepLock;
+        lock.keep = options.keepLock.count() > 0 && now(options) - *mbox.lockedSince < options.keepLock;
     };
 
     std::uint64_t start = 0;

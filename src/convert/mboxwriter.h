@@ -62,6 +62,8 @@ struct AppendOptions {
     // in turns. A caller that keeps it calls ReleaseLock before anything that may
     // take long between two appends.
     std::chrono::milliseconds keepLock{0};
+    // The clock keepLock is measured with: the steady clock when empty.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class MboxIndex;

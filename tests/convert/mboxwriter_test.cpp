@@ -13,7 +13,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quorvex {
@@ -180,6 +179,7 @@ TEST_F(AppendMessage, lockKeptAcrossRecords_goesWhenItsTimeIsUpOrTheWriterMovesO
     const auto append = [&](MboxWriter &writer, AppendOptions &options) {
         EXPECT_EQ(writer.Append(mbox, path, options), AppendOutcome::Appended);
     };
+    std::chrono::steady_clock::time_point fakeNow{};
     struct Case {
         const char *name;
         std::chrono::milliseconds keepLock;
@@ -222,12 +222,18 @@ TEST_F(AppendMessage, lockKeptAcrossRecords_goesWhenItsTimeIsUpOrTheWriterMovesO
           }},
          true,
          1},
-        // Held longer than allowed by the time the second record ends.
+        // Kept after the first record, and held longer than allowed by the time the
+        // second ends (on the test's clock, so that a slow first record under load
+        // cannot make it another case).
         {"timeUp",
          std::chrono::milliseconds(5),
-         {append, [](MboxWriter &, AppendOptions &) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
-          append},
+         {append, [&](MboxWriter &, AppendOptions &) { fakeNow += std::chrono::milliseconds(20); }, append},
          true,
+         2},
+        {"timeNotUp",
+         std::chrono::milliseconds(50),
+         {append, [&](MboxWriter &, AppendOptions &) { fakeNow += std::chrono::milliseconds(20); }, append},
+         false,
          2},
     };
     for (const Case &c : cases) {
@@ -236,6 +242,7 @@ TEST_F(AppendMessage, lockKeptAcrossRecords_goesWhenItsTimeIsUpOrTheWriterMovesO
         MboxWriter writer;
         AppendOptions options;
         options.keepLock = c.keepLock;
+        options.clock = [&] { return fakeNow; };
         options.lockTimeout = std::chrono::milliseconds(200);
         for (const Step &step : c.steps)
             step(writer, options);
