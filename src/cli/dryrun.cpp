@@ -82,14 +82,10 @@ private:
 
 int DryRun(const Options &options)
 {
-    std::string destination;
-    try {
-        destination = EnsureTrailingSeparator(ResolvedPath(options.destination));
-    } catch (const platform::SystemError &error) {
-        Print(StandardStream::Error, "quorvex-cli: cannot use the destination '%s': %s\n", options.destination.c_str(),
-              error.what());
+    const std::optional<std::string> resolved = DestinationFolder(options.destination);
+    if (!resolved)
         return kExitFailure;
-    }
+    const std::string &destination = *resolved;
     std::vector<std::string> failures;
     MessageSources messages(LookAtSources(options.sources, failures), [](const Source &folder) {
         Print(StandardStream::Error, "quorvex-cli: warning: no .eml file was found in '%s'\n", folder.path.c_str());

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,17 +78,23 @@ int StoppedStatus()
     return kExitSignalBase + (signalNumber > 0 ? signalNumber : kSigInt);
 }
 
+std::optional<std::string> DestinationFolder(const std::string &given)
+{
+    try {
+        return EnsureTrailingSeparator(ResolvedPath(given));
+    } catch (const platform::SystemError &error) {
+        Print(StandardStream::Error, "quorvex-cli: cannot use the destination '%s': %s\n", given.c_str(), error.what());
+        return std::nullopt;
+    }
+}
+
 int Run(const Options &options)
 {
     const auto started = std::chrono::steady_clock::now();
-    std::string destination;
-    try {
-        destination = EnsureTrailingSeparator(ResolvedPath(options.destination));
-    } catch (const platform::SystemError &error) {
-        Print(StandardStream::Error, "quorvex-cli: cannot use the destination '%s': %s\n", options.destination.c_str(),
-              error.what());
+    const std::optional<std::string> resolved = DestinationFolder(options.destination);
+    if (!resolved)
         return kExitFailure;
-    }
+    const std::string &destination = *resolved;
 
     std::vector<std::string> failures;
     std::vector<Source> sources = LookAtSources(options.sources, failures);

@@ -76,14 +76,10 @@ void takeFindings(MboxChecker &checker, std::vector<std::string> &failures, Prog
 
 int Verify(const Options &options)
 {
-    std::string destination;
-    try {
-        destination = EnsureTrailingSeparator(ResolvedPath(options.destination));
-    } catch (const platform::SystemError &error) {
-        Print(StandardStream::Error, "quorvex-cli: cannot use the destination '%s': %s\n", options.destination.c_str(),
-              error.what());
+    const std::optional<std::string> resolved = DestinationFolder(options.destination);
+    if (!resolved)
         return kExitFailure;
-    }
+    const std::string &destination = *resolved;
     // Every message is checked, whatever fails on the way: --keep-going changes nothing.
     std::vector<std::string> failures;
     ProgressLine progress;

@@ -71,20 +71,29 @@ std::string systemText(DWORD code)
     return text + " (error " + std::to_string(code) + ")";
 }
 
+// The text a Win32 call writes into a buffer it is given: `call(buffer, size)`
+// answers the length written, or the size needed when the buffer is too small, or 0
+// for a failure.
+template <typename Call>
+std::u16string textOfCall(Call call)
+{
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0)
+            throw LastError();
+        if (length < text.size()) {
+            text.resize(length);
+            return Utf16Of(text);
+        }
+        text.resize(length);
+    }
+}
+
 // The current folder the system keeps for the process.
 std::u16string processFolder()
 {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0)
-            throw LastError();
-        if (length < folder.size()) {
-            folder.resize(length);
-            return Utf16Of(folder);
-        }
-        folder.resize(length);
-    }
+    return textOfCall([](wchar_t *buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); });
 }
 
 // The current folder the system keeps for a drive. Only "C:" goes through the
@@ -92,17 +101,8 @@ std::u16string processFolder()
 std::u16string driveFolder(char16_t drive)
 {
     const wchar_t given[] = {static_cast<wchar_t>(drive), L':', L'\0'};
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(given, static_cast<DWORD>(folder.size()), folder.data(), nullptr);
-        if (length == 0)
-            throw LastError();
-        if (length < folder.size()) {
-            folder.resize(length);
-            return Utf16Of(folder);
-        }
-        folder.resize(length);
-    }
+    return textOfCall(
+        [&given](wchar_t *buffer, DWORD size) { return ::GetFullPathNameW(given, size, buffer, nullptr); });
 }
 
 } // namespace
